@@ -1,0 +1,80 @@
+#pragma once
+
+#include "errors/CErrHandler.h"
+#include "errors/CurrentError.h"
+#include "errors/ErrorNumbers.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace fp {
+
+// The procedure convention in one object: it pushes the procedure's name as statement 100,
+// keeps the statement number the body has reached, pops exactly once however the procedure
+// leaves, and turns a failure in the body into a report:
+//
+//     Procedure proc(QStringLiteral("frmMain Save_Urls"));
+//     proc.run([&] {
+//         proc.at(110);
+//         ...
+//     }, [&] { /* release what the body holds */ });
+class Procedure {
+public:
+    explicit Procedure(QString name) : m_name(std::move(name)) {
+        if (CErrHandler* handler = ErrorHandler())
+            handler->Push(m_name);
+    }
+    ~Procedure() {
+        if (CErrHandler* handler = ErrorHandler())
+            handler->Pop();
+    }
+    Procedure(const Procedure&) = delete;
+    Procedure& operator=(const Procedure&) = delete;
+
+    // Records the number of the statement about to run.
+    void at(std::int32_t statement) { m_statement = statement; }
+    std::int32_t statement() const { return m_statement; }
+
+    // Runs the body; a failure releases, is reported, and the procedure leaves normally.
+    // True when the body completed.
+    template <class Body, class Release>
+    bool run(Body&& body, Release&& release) {
+        try {
+            body();
+            return true;
+        } catch (const RuntimeError& failure) {
+            report(failure.number(), failure.description(), release);
+        } catch (const std::bad_alloc&) {
+            report(err::OutOfMemory, err::description(err::OutOfMemory), release);
+        } catch (const std::exception& failure) {
+            report(err::InvalidProcedureCall, QString::fromLocal8Bit(failure.what()), release);
+        }
+        return false;
+    }
+
+    template <class Body>
+    bool run(Body&& body) {
+        return run(std::forward<Body>(body), [] {});
+    }
+
+private:
+    template <class Release>
+    void report(std::int32_t number, const QString& description, Release& release) {
+        setCurrentError({number, description, m_statement});
+        try {
+            release();
+        } catch (...) {
+            // Releasing is best effort; the report of the first failure matters.
+        }
+        if (CErrHandler* handler = ErrorHandler())
+            handler->HandleError();
+    }
+
+    QString m_name;
+    std::int32_t m_statement = 100;
+};
+
+} // namespace fp

@@ -1,0 +1,92 @@
+#include "sites/HostsFile.h"
+
+#include "errors/ErrorNumbers.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+#include <cstring>
+#include <limits>
+
+namespace fp::sites::HostsFile {
+
+namespace files = platform::files;
+
+namespace {
+
+constexpr int kWritable = files::Archive;
+constexpr int kReadOnly = files::Archive | files::ReadOnly;
+
+// Runs a write with the read-only attribute lifted, and puts it back however the write ends.
+template <class Write> void writeUnlocked(const QString& file, Write&& write) {
+    files::setAttributes(file, kWritable);
+    try {
+        write();
+    } catch (...) {
+        try {
+            if (files::fileExists(file))
+                files::setAttributes(file, kReadOnly);
+        } catch (...) {
+        }
+        throw;
+    }
+    files::setAttributes(file, kReadOnly);
+}
+
+} // namespace
+
+QString path() { return files::resolve(platform::windowsDirectory(), QStringLiteral("Hosts")); }
+
+void createIfMissing() {
+    const QString file = path();
+    if (files::fileExists(file))
+        return;
+    files::createEmpty(file);
+    files::setAttributes(file, kReadOnly);
+}
+
+std::int32_t countSites() {
+    const QByteArray content = files::readAll(path());
+    const char* data = content.constData();
+    const qsizetype size = content.size();
+    std::int64_t sites = 0;
+    qsizetype start = 0;
+    // Lines end at LF, CR LF or a lone CR, as the site list splits them.
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && data[i] != '\n' && data[i] != '\r')
+            continue;
+        if (i > start && data[start] != '#')
+            ++sites;
+        if (i + 1 < size && data[i] == '\r' && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (sites > std::numeric_limits<std::int32_t>::max())
+        throw err::error(err::Overflow);
+    return static_cast<std::int32_t>(sites);
+}
+
+SiteList read() { return SiteList::fromBytes(files::readAll(path())); }
+
+void append(const QString& address, const QString& host, const QString& comment) {
+    const QString file = path();
+    writeUnlocked(file, [&] {
+        QByteArray line = formatSiteEntry(address, host, comment);
+        const std::optional<char> last = files::lastByte(file);
+        if (last && *last != '\n' && *last != '\r')
+            line.prepend("\r\n");
+        files::append(file, line);
+    });
+}
+
+void save(const SiteList& rows) {
+    const QString file = path();
+    const QByteArray content = rows.toBytes();
+    if (!files::fileExists(file)) {
+        files::replaceContents(file, content);
+        files::setAttributes(file, kReadOnly);
+        return;
+    }
+    writeUnlocked(file, [&] { files::replaceContents(file, content); });
+}
+
+} // namespace fp::sites::HostsFile

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "sites/SiteList.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace fp::sites {
+
+// The system's hosts file: "Hosts" in the Windows directory. Outside the program's own
+// writes it is read-only. Every operation opens and closes the file; failures throw
+// fp::RuntimeError.
+namespace HostsFile {
+
+QString path();
+
+// Creates an empty, read-only file when there is none; an existing file is left alone.
+void createIfMissing();
+
+// The lines that are not empty and do not begin with "#".
+std::int32_t countSites();
+
+SiteList read();
+
+// Appends one SiteEntry with the read-only attribute lifted for the write. A last line
+// without a line end is ended first, so the entry always starts a line of its own.
+void append(const QString& address, const QString& host, const QString& comment);
+
+// Replaces the file by the rows, atomically; the file is read-only afterwards.
+void save(const SiteList& rows);
+
+} // namespace HostsFile
+
+} // namespace fp::sites

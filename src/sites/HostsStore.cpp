@@ -1,0 +1,68 @@
+#include "sites/HostsStore.h"
+
+#include "errors/Procedure.h"
+#include "sites/HostsFile.h"
+#include "sites/Pause.h"
+
+#include <limits>
+
+namespace fp::sites {
+
+namespace {
+constexpr char kWww[] = "www.";
+}
+
+HostsStore::HostsStore(QObject* parent) : QObject(parent) {}
+
+void HostsStore::setTotalSites(std::int32_t sites) {
+    m_totalSites = sites;
+    emit totalSitesChanged(sites);
+}
+
+QString HostsStore::totalSitesCaption(std::int32_t sites) {
+    return QString::number(sites) + QStringLiteral(" Total Sites");
+}
+
+bool HostsStore::Add_To_List(const QString& address, QString& host, const QString& comment) {
+    Procedure proc(QStringLiteral("frmMain Add_To_List"));
+    return proc.run([&] {
+        proc.at(110);
+        if (host.startsWith(QLatin1String(kWww), Qt::CaseSensitive))
+            host.remove(0, 4);
+        proc.at(120);
+        HostsFile::append(address, host, comment);
+        proc.at(130);
+        if (m_totalSites == std::numeric_limits<std::int32_t>::max())
+            throw err::error(err::Overflow);
+        setTotalSites(m_totalSites + 1);
+        proc.at(140);
+        Pause(1000);
+    });
+}
+
+bool HostsStore::Fill_List(SiteListModel& list) {
+    Procedure proc(QStringLiteral("frmMain Fill_List"));
+    return proc.run([&] {
+        proc.at(110);
+        HostsFile::createIfMissing();
+        proc.at(120);
+        list.appendRows(HostsFile::read());
+    });
+}
+
+bool HostsStore::Save_Urls(const SiteListModel& list) {
+    Procedure proc(QStringLiteral("frmMain Save_Urls"));
+    return proc.run([&] {
+        proc.at(110);
+        HostsFile::save(list.rows());
+    });
+}
+
+void HostsStore::createHostsFileIfMissing() { HostsFile::createIfMissing(); }
+
+void HostsStore::countSitesAtStartUp() {
+    m_totalSites = 0;
+    setTotalSites(HostsFile::countSites());
+}
+
+} // namespace fp::sites

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sites/SiteListModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace fp::sites {
+
+// The main window's side of the hosts file: TotalSites and ListedSites, and the procedures
+// that append, fill and save. The window shows TotalSites through totalSitesChanged.
+class HostsStore final : public QObject {
+    Q_OBJECT
+public:
+    explicit HostsStore(QObject* parent = nullptr);
+
+    std::int32_t TotalSites() const { return m_totalSites; }
+    void setTotalSites(std::int32_t sites);
+    std::int32_t ListedSites() const { return m_listedSites; }
+    void setListedSites(std::int32_t sites) { m_listedSites = sites; }
+
+    // "3 Total Sites": the caption of both count labels.
+    static QString totalSitesCaption(std::int32_t sites);
+
+    // Appends one SiteEntry, counts it and waits one second. A leading "www." is dropped
+    // from the host, in the caller's variable too. False after a reported failure.
+    bool Add_To_List(const QString& address, QString& host, const QString& comment);
+    // Adds one row per line of the hosts file, creating a missing file first.
+    bool Fill_List(SiteListModel& list);
+    // Replaces the hosts file by the rows of the list.
+    bool Save_Urls(const SiteListModel& list);
+
+    // Start-up steps, run inside the window's load: they throw to its handler.
+    void createHostsFileIfMissing();
+    void countSitesAtStartUp();
+
+signals:
+    void totalSitesChanged(std::int32_t sites);
+
+private:
+    std::int32_t m_totalSites = 0;
+    std::int32_t m_listedSites = 0;
+};
+
+} // namespace fp::sites

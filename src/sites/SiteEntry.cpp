@@ -1,0 +1,89 @@
+#include "sites/SiteEntry.h"
+
+#include <QStringList>
+
+namespace fp::sites {
+
+namespace {
+
+const QChar kNoBreakSpace(0x00A0);
+
+QString withoutLineBreaks(QString field) {
+    for (QChar& c : field)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            c = QLatin1Char(' ');
+    return field;
+}
+
+qsizetype nextSeparator(const QString& line, qsizetype from) {
+    for (qsizetype i = from; i < line.size(); ++i)
+        if (line[i] == QLatin1Char('\t') || line[i] == kNoBreakSpace)
+            return i;
+    return -1;
+}
+
+// Control characters of a damaged line are shown as blanks.
+QString printable(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
+
+QByteArray formatSiteEntry(const QString& address, const QString& host, const QString& comment) {
+    QString line = withoutLineBreaks(address) + QLatin1Char('\t') + withoutLineBreaks(host) +
+                   QStringLiteral("\t#") + withoutLineBreaks(comment) + QLatin1String(kMarker);
+    return line.toUtf8() + "\r\n";
+}
+
+std::optional<SiteColumns> Parse_String(const QString& line) {
+    const qsizetype p1 = nextSeparator(line, 0);
+    if (p1 < 0)
+        return std::nullopt;
+    const qsizetype p2 = nextSeparator(line, p1 + 1);
+    if (p2 < 0)
+        return std::nullopt;
+    SiteColumns columns;
+    // Only blanks are trimmed from the address.
+    columns.address = line.left(p1);
+    while (columns.address.startsWith(QLatin1Char(' ')))
+        columns.address.remove(0, 1);
+    while (columns.address.endsWith(QLatin1Char(' ')))
+        columns.address.chop(1);
+    columns.host = line.mid(p1 + 1, p2 - p1 - 1);
+    const QString rest = line.mid(p2 + 2);
+    const qsizetype marker = rest.indexOf(QLatin1String(kMarker));
+    if (marker >= 0)
+        columns.comment = rest.left(marker);
+    return columns;
+}
+
+QString decodeLine(QByteArrayView bytes) {
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+SiteColumns displayColumns(QByteArrayView bytes) {
+    const QString line = decodeLine(bytes);
+    if (line.contains(QLatin1String(kMarker))) {
+        if (auto columns = Parse_String(line))
+            return {printable(columns->address), printable(columns->host),
+                    printable(columns->comment)};
+    }
+    SiteColumns columns;
+    const qsizetype hash = line.indexOf(QLatin1Char('#'));
+    const QString entry = hash < 0 ? line : line.left(hash);
+    if (hash >= 0)
+        columns.comment = printable(line.mid(hash + 1)).trimmed();
+    const QStringList fields = printable(entry).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!fields.isEmpty()) {
+        columns.address = fields.first();
+        columns.host = fields.mid(1).join(QLatin1Char(' '));
+    }
+    return columns;
+}
+
+} // namespace fp::sites

@@ -1,0 +1,159 @@
+#include "sites/SiteList.h"
+
+#include "errors/ErrorNumbers.h"
+
+#include <cstring>
+#include <limits>
+
+namespace fp::sites {
+
+namespace {
+
+constexpr std::int32_t kMaxRows = std::numeric_limits<std::int32_t>::max();
+
+void checkRowCapacity(size_t rows) {
+    if (rows >= static_cast<size_t>(kMaxRows))
+        throw err::error(err::Overflow);
+}
+
+} // namespace
+
+SiteList SiteList::fromBytes(QByteArray content) {
+    SiteList list;
+    if (content.isEmpty())
+        return list;
+    const std::int32_t source = 0;
+    const char* data = content.constData();
+    const qsizetype size = content.size();
+    list.m_rows.reserve(static_cast<size_t>(size / 32 + 1));
+    qsizetype start = 0;
+    while (start < size) {
+        const void* found = std::memchr(data + start, '\n', static_cast<size_t>(size - start));
+        qsizetype lf = found ? static_cast<const char*>(found) - data : size;
+        // A lone CR also ends a line.
+        const void* cr = std::memchr(data + start, '\r', static_cast<size_t>(lf - start));
+        qsizetype end;
+        LineEnd kind;
+        qsizetype next;
+        if (cr && static_cast<const char*>(cr) - data < lf - 1) {
+            end = static_cast<const char*>(cr) - data;
+            kind = LineEnd::Cr;
+            next = end + 1;
+        } else if (found) {
+            const bool crlf = lf > start && data[lf - 1] == '\r';
+            end = crlf ? lf - 1 : lf;
+            kind = crlf ? LineEnd::CrLf : LineEnd::Lf;
+            next = lf + 1;
+        } else if (cr) { // a CR as the very last byte
+            end = static_cast<const char*>(cr) - data;
+            kind = LineEnd::Cr;
+            next = end + 1;
+        } else {
+            end = size;
+            kind = LineEnd::None;
+            next = size;
+        }
+        if (end - start > std::numeric_limits<std::int32_t>::max())
+            throw err::error(err::Overflow);
+        checkRowCapacity(list.m_rows.size());
+        list.m_rows.push_back({start, static_cast<std::int32_t>(end - start), source, kind});
+        start = next;
+    }
+    list.m_sources.push_back(std::move(content));
+    return list;
+}
+
+QByteArrayView SiteList::lineOf(const Row& row) const {
+    return QByteArrayView(m_sources[static_cast<size_t>(row.source)]).sliced(row.offset, row.length);
+}
+
+QByteArrayView SiteList::lineEndBytes(LineEnd end) {
+    switch (end) {
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::Cr:
+        return "\r";
+    case LineEnd::None:
+        break;
+    }
+    return {};
+}
+
+SiteColumns SiteList::columns(std::int32_t index) const {
+    const Row& row = m_rows.at(static_cast<size_t>(index));
+    if (row.source < 0)
+        return m_edited[static_cast<size_t>(row.offset)];
+    return displayColumns(lineOf(row));
+}
+
+void SiteList::setColumns(std::int32_t index, SiteColumns columns) {
+    Row& row = m_rows.at(static_cast<size_t>(index));
+    if (row.source < 0) {
+        m_edited[static_cast<size_t>(row.offset)] = std::move(columns);
+        return;
+    }
+    m_edited.push_back(std::move(columns));
+    row = {static_cast<qsizetype>(m_edited.size() - 1), 0, -1, LineEnd::CrLf};
+}
+
+void SiteList::append(SiteColumns columns) {
+    checkRowCapacity(m_rows.size());
+    m_edited.push_back(std::move(columns));
+    m_rows.push_back({static_cast<qsizetype>(m_edited.size() - 1), 0, -1, LineEnd::CrLf});
+}
+
+void SiteList::append(const SiteList& other) {
+    if (m_rows.empty() && m_sources.empty() && m_edited.empty()) {
+        *this = other;
+        return;
+    }
+    checkRowCapacity(m_rows.size() + other.m_rows.size());
+    const auto sourceBase = static_cast<std::int32_t>(m_sources.size());
+    const auto editedBase = static_cast<qsizetype>(m_edited.size());
+    m_sources.insert(m_sources.end(), other.m_sources.begin(), other.m_sources.end());
+    m_edited.insert(m_edited.end(), other.m_edited.begin(), other.m_edited.end());
+    for (Row row : other.m_rows) {
+        if (row.source < 0)
+            row.offset += editedBase;
+        else
+            row.source += sourceBase;
+        m_rows.push_back(row);
+    }
+}
+
+void SiteList::remove(std::int32_t index) {
+    if (index < 0 || index >= count())
+        throw err::error(err::InvalidProcedureCall);
+    m_rows.erase(m_rows.begin() + index);
+}
+
+void SiteList::clear() {
+    m_rows.clear();
+    m_sources.clear();
+    m_edited.clear();
+}
+
+QByteArray SiteList::toBytes() const {
+    qsizetype total = 0;
+    for (const QByteArray& source : m_sources)
+        total += source.size();
+    QByteArray out;
+    out.reserve(total + static_cast<qsizetype>(m_edited.size()) * 64 + 2);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (row.source < 0) {
+            const SiteColumns& c = m_edited[static_cast<size_t>(row.offset)];
+            out.append(formatSiteEntry(c.address, c.host, c.comment));
+            continue;
+        }
+        out.append(lineOf(row));
+        // A line that ended the file without a line end gets one when others follow it.
+        out.append(row.end == LineEnd::None && i + 1 < m_rows.size() ? QByteArrayView("\r\n")
+                                                                     : lineEndBytes(row.end));
+    }
+    return out;
+}
+
+} // namespace fp::sites
