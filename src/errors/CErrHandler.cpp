@@ -68,7 +68,7 @@ QString twoDigits(int position) { return QStringLiteral("%1").arg(position, 2, 1
 CErrHandler::CErrHandler(QObject* parent)
     : QObject(parent),
       m_destination(platform::joinPath(platform::programFolder(), QStringLiteral("Errors.Log"))),
-      m_procStack(static_cast<size_t>(m_upperPosition) + 1) {}
+      m_procStack(static_cast<size_t>(m_maxProcStackItems) + 3) {}
 
 CErrHandler::~CErrHandler() = default;
 
