@@ -61,7 +61,9 @@ QString generalDateTime(const QDateTime& when) {
            locale.toString(when.time(), timeFormat.trimmed());
 }
 
-QString twoDigits(int position) { return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int position) {
+    return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -129,7 +131,9 @@ QString CErrHandler::stackEntry(int position) const {
     return m_procStack[static_cast<size_t>(position)];
 }
 
-QString CErrHandler::innermostProcedure() const { return stackEntry(m_stackPointer); }
+QString CErrHandler::innermostProcedure() const {
+    return stackEntry(m_stackPointer);
+}
 
 void CErrHandler::HandleError() {
     const CurrentError& failure = currentError();
@@ -168,7 +172,8 @@ QString CErrHandler::messageText() const {
 
 void CErrHandler::writeLog() const {
     QStringList lines;
-    lines << m_title + QStringLiteral(" Application Error Information") << QString(36, QLatin1Char('='))
+    lines << m_title + QStringLiteral(" Application Error Information")
+          << QString(36, QLatin1Char('='))
           << QStringLiteral("Current Time   : ") + generalDateTime(QDateTime::currentDateTime())
           << QStringLiteral("Error String   : ") + m_errorDescription.left(255)
           << QStringLiteral("Error Number   : ") + QString::number(m_errorNumber)
@@ -178,12 +183,13 @@ void CErrHandler::writeLog() const {
     for (size_t position = 0; position < m_procStack.size(); ++position) {
         const QString& entry = m_procStack[position];
         if (!entry.isEmpty())
-            lines << twoDigits(static_cast<int>(position)) + QString(2 * static_cast<int>(position), QLatin1Char(' ')) +
-                         entry;
+            lines << twoDigits(static_cast<int>(position)) +
+                         QString(2 * static_cast<int>(position), QLatin1Char(' ')) + entry;
     }
     lines << QString();
     if (m_includeExpandedInfo) {
-        lines << QString() << QStringLiteral("Additional Information") << QString(22, QLatin1Char('-'))
+        lines << QString() << QStringLiteral("Additional Information")
+              << QString(22, QLatin1Char('-'))
               << QStringLiteral("Current Directory: ") + platform::currentDirectory()
               << QStringLiteral("App Title: ") + app::title()
               << QStringLiteral("App CompanyName: ") + app::companyName()
@@ -206,11 +212,17 @@ bool CErrHandler::ClearLog() {
     return true;
 }
 
-CErrHandler* ErrorHandler() { return g_errorHandler; }
+CErrHandler* ErrorHandler() {
+    return g_errorHandler;
+}
 
-ErrorHandlerLifetime::ErrorHandlerLifetime() : m_handler(new CErrHandler) { g_errorHandler = m_handler; }
+ErrorHandlerLifetime::ErrorHandlerLifetime() : m_handler(new CErrHandler) {
+    g_errorHandler = m_handler;
+}
 
-ErrorHandlerLifetime::~ErrorHandlerLifetime() { release(); }
+ErrorHandlerLifetime::~ErrorHandlerLifetime() {
+    release();
+}
 
 void ErrorHandlerLifetime::release() {
     if (g_errorHandler == m_handler)

@@ -9,8 +9,14 @@ CurrentError& storage() {
 }
 } // namespace
 
-const CurrentError& currentError() { return storage(); }
-void setCurrentError(CurrentError error) { storage() = std::move(error); }
-void clearCurrentError() { storage() = {}; }
+const CurrentError& currentError() {
+    return storage();
+}
+void setCurrentError(CurrentError error) {
+    storage() = std::move(error);
+}
+void clearCurrentError() {
+    storage() = {};
+}
 
 } // namespace fp

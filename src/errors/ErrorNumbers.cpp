@@ -37,14 +37,29 @@ constexpr NumberText kDescriptions[] = {
 
 // errno values and the run-time error each one is reported as.
 constexpr std::pair<int, std::int32_t> kErrnoNumbers[] = {
-    {ENOENT, FileNotFound},       {ENOTDIR, PathNotFound},       {ELOOP, PathNotFound},
-    {EACCES, PermissionDenied},   {EPERM, PermissionDenied},     {EROFS, PermissionDenied},
-    {ETXTBSY, PermissionDenied},  {ENOSPC, DiskFull},            {EDQUOT, DiskFull},
-    {EFBIG, DiskFull},            {EIO, DeviceIOError},          {EISDIR, PathFileAccessError},
-    {EBUSY, PathFileAccessError}, {EEXIST, FileAlreadyExists},   {ENAMETOOLONG, BadFileName},
-    {EINVAL, BadFileName},        {EMFILE, TooManyFiles},        {ENFILE, TooManyFiles},
-    {ENOMEM, OutOfMemory},        {ENODEV, DeviceUnavailable},   {ENXIO, DeviceUnavailable},
-    {EXDEV, PathFileAccessError}, {ENOTEMPTY, PathFileAccessError},
+    {ENOENT, FileNotFound},
+    {ENOTDIR, PathNotFound},
+    {ELOOP, PathNotFound},
+    {EACCES, PermissionDenied},
+    {EPERM, PermissionDenied},
+    {EROFS, PermissionDenied},
+    {ETXTBSY, PermissionDenied},
+    {ENOSPC, DiskFull},
+    {EDQUOT, DiskFull},
+    {EFBIG, DiskFull},
+    {EIO, DeviceIOError},
+    {EISDIR, PathFileAccessError},
+    {EBUSY, PathFileAccessError},
+    {EEXIST, FileAlreadyExists},
+    {ENAMETOOLONG, BadFileName},
+    {EINVAL, BadFileName},
+    {EMFILE, TooManyFiles},
+    {ENFILE, TooManyFiles},
+    {ENOMEM, OutOfMemory},
+    {ENODEV, DeviceUnavailable},
+    {ENXIO, DeviceUnavailable},
+    {EXDEV, PathFileAccessError},
+    {ENOTEMPTY, PathFileAccessError},
 };
 
 } // namespace
@@ -63,7 +78,9 @@ std::int32_t numberForErrno(int errnoValue) {
     return DeviceIOError;
 }
 
-RuntimeError error(std::int32_t number) { return RuntimeError(number, description(number)); }
+RuntimeError error(std::int32_t number) {
+    return RuntimeError(number, description(number));
+}
 
 RuntimeError fromErrno(int errnoValue, const QString& path) {
     const std::int32_t number = numberForErrno(errnoValue);

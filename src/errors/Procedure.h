@@ -40,8 +40,7 @@ public:
 
     // Runs the body; a failure releases, is reported, and the procedure leaves normally.
     // True when the body completed.
-    template <class Body, class Release>
-    bool run(Body&& body, Release&& release) {
+    template <class Body, class Release> bool run(Body&& body, Release&& release) {
         try {
             body();
             return true;
@@ -55,8 +54,7 @@ public:
         return false;
     }
 
-    template <class Body>
-    bool run(Body&& body) {
+    template <class Body> bool run(Body&& body) {
         return run(std::forward<Body>(body), [] {});
     }
 

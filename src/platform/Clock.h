@@ -20,6 +20,8 @@ public:
 
 template <> IClock& backendInstance<IClock>();
 
-inline IClock& clock() { return Service<IClock>::get(); }
+inline IClock& clock() {
+    return Service<IClock>::get();
+}
 
 } // namespace fp::platform

@@ -21,7 +21,9 @@ public:
 
 template <> IMessageBox& backendInstance<IMessageBox>();
 
-inline IMessageBox& messageBox() { return Service<IMessageBox>::get(); }
+inline IMessageBox& messageBox() {
+    return Service<IMessageBox>::get();
+}
 
 // The adapters' failure box: "<prefix><number>. <description>", titled with the operation.
 void showFailureBox(const QString& operation, const QString& prefix, int number,

@@ -22,7 +22,8 @@ private:
 // Installs an implementation for the life of a scope, then puts the previous one back.
 template <class Interface> class ScopedService {
 public:
-    explicit ScopedService(Interface& implementation) : m_previous(Service<Interface>::installed()) {
+    explicit ScopedService(Interface& implementation)
+        : m_previous(Service<Interface>::installed()) {
         Service<Interface>::install(&implementation);
     }
     ~ScopedService() { Service<Interface>::install(m_previous); }

@@ -34,7 +34,9 @@ template <class Write> void writeUnlocked(const QString& file, Write&& write) {
 
 } // namespace
 
-QString path() { return files::resolve(platform::windowsDirectory(), QStringLiteral("Hosts")); }
+QString path() {
+    return files::resolve(platform::windowsDirectory(), QStringLiteral("Hosts"));
+}
 
 void createIfMissing() {
     const QString file = path();
@@ -65,7 +67,9 @@ std::int32_t countSites() {
     return static_cast<std::int32_t>(sites);
 }
 
-SiteList read() { return SiteList::fromBytes(files::readAll(path())); }
+SiteList read() {
+    return SiteList::fromBytes(files::readAll(path()));
+}
 
 void append(const QString& address, const QString& host, const QString& comment) {
     const QString file = path();

@@ -58,7 +58,9 @@ bool HostsStore::Save_Urls(const SiteListModel& list) {
     });
 }
 
-void HostsStore::createHostsFileIfMissing() { HostsFile::createIfMissing(); }
+void HostsStore::createHostsFileIfMissing() {
+    HostsFile::createIfMissing();
+}
 
 void HostsStore::countSitesAtStartUp() {
     m_totalSites = 0;

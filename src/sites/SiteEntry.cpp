@@ -78,7 +78,8 @@ SiteColumns displayColumns(QByteArrayView bytes) {
     const QString entry = hash < 0 ? line : line.left(hash);
     if (hash >= 0)
         columns.comment = printable(line.mid(hash + 1)).trimmed();
-    const QStringList fields = printable(entry).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList fields =
+        printable(entry).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!fields.isEmpty()) {
         columns.address = fields.first();
         columns.host = fields.mid(1).join(QLatin1Char(' '));

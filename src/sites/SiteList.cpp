@@ -64,7 +64,8 @@ SiteList SiteList::fromBytes(QByteArray content) {
 }
 
 QByteArrayView SiteList::lineOf(const Row& row) const {
-    return QByteArrayView(m_sources[static_cast<size_t>(row.source)]).sliced(row.offset, row.length);
+    return QByteArrayView(m_sources[static_cast<size_t>(row.source)])
+        .sliced(row.offset, row.length);
 }
 
 QByteArrayView SiteList::lineEndBytes(LineEnd end) {

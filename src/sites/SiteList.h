@@ -36,7 +36,7 @@ public:
 private:
     enum class LineEnd : std::uint8_t { None, Lf, CrLf, Cr };
     struct Row {
-        qsizetype offset;  // into the source, or the index of the edited columns
+        qsizetype offset; // into the source, or the index of the edited columns
         std::int32_t length;
         std::int32_t source; // index into m_sources; -1 for an edited row
         LineEnd end;

@@ -8,7 +8,9 @@ int SiteListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows.count();
 }
 
-int SiteListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int SiteListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
 
 QVariant SiteListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
@@ -45,7 +47,7 @@ bool SiteListModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     SiteColumns columns = m_rows.columns(index.row());
-    QString& field = index.column() == Dns ? columns.address
+    QString& field = index.column() == Dns   ? columns.address
                      : index.column() == Url ? columns.host
                                              : columns.comment;
     if (field == value.toString())

@@ -40,7 +40,8 @@ TEST_F(ErrorHandlerTest, LogOfANestedFailureIsWrittenLineByLine) {
     EXPECT_EQ(lines[0], QStringLiteral("Fleetpath Application Error Information"));
     EXPECT_EQ(lines[1], QString(36, QLatin1Char('=')));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Current Time   : ")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}")).match(lines[2]).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}")).match(lines[2]).hasMatch());
     EXPECT_EQ(lines[3], QStringLiteral("Error String   : File not found"));
     EXPECT_EQ(lines[4], QStringLiteral("Error Number   : 53"));
     EXPECT_EQ(lines[5], QStringLiteral("Error Line     : 120"));

@@ -1,5 +1,5 @@
-#include "errors/ErrorNumbers.h"
 #include "errors/Procedure.h"
+#include "errors/ErrorNumbers.h"
 #include "support/ProgramFixture.h"
 
 namespace fp {
@@ -81,7 +81,7 @@ TEST_F(ProcedureTest, StatementStartsAtOneHundred) {
 }
 
 TEST(ErrorNumbers, ErrnoMapsOntoRunTimeErrors) {
-    const std::pair<int, int> cases[] = {{ENOENT, 53}, {EACCES, 70}, {ENOSPC, 61}, {EIO, 57},
+    const std::pair<int, int> cases[] = {{ENOENT, 53},  {EACCES, 70}, {ENOSPC, 61}, {EIO, 57},
                                          {ENOTDIR, 76}, {EISDIR, 75}, {EROFS, 70}};
     for (const auto& [code, number] : cases)
         EXPECT_EQ(err::fromErrno(code).number(), number) << code;

@@ -42,6 +42,8 @@ MessageResult WidgetMessageBox::show(const QString& title, const QString& text, 
     }
 }
 
-void WidgetMessageBox::beep() { QApplication::beep(); }
+void WidgetMessageBox::beep() {
+    QApplication::beep();
+}
 
 } // namespace fp::platform

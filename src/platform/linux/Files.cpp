@@ -16,9 +16,13 @@ namespace fp::platform::files {
 
 namespace {
 
-QByteArray native(const QString& path) { return path.toUtf8(); }
+QByteArray native(const QString& path) {
+    return path.toUtf8();
+}
 
-[[noreturn]] void fail(const QString& path, int code = errno) { throw err::fromErrno(code, path); }
+[[noreturn]] void fail(const QString& path, int code = errno) {
+    throw err::fromErrno(code, path);
+}
 
 // Closes a descriptor when the scope ends.
 class Descriptor {
@@ -78,7 +82,9 @@ QString folderOf(const QString& path) {
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString nameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 // Writes the content into a new temporary file beside `path` and renames it over `path`.
 // Returns 0, or the errno of a step that a write in place may still get past.
@@ -163,7 +169,8 @@ QString resolve(const QString& folder, const QString& name) {
     QString match;
     while (const dirent* entry = ::readdir(dir)) {
         const QString candidate = QString::fromUtf8(entry->d_name);
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0 && (match.isEmpty() || candidate < match))
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0 &&
+            (match.isEmpty() || candidate < match))
             match = candidate;
     }
     ::closedir(dir);
@@ -172,7 +179,8 @@ QString resolve(const QString& folder, const QString& name) {
 
 bool fileExists(const QString& path) {
     struct stat info {};
-    return !path.isEmpty() && ::stat(native(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.isEmpty() && ::stat(native(path).constData(), &info) == 0 &&
+           !S_ISDIR(info.st_mode);
 }
 
 bool folderExists(const QString& path) {
@@ -276,7 +284,9 @@ void rename(const QString& from, const QString& to) {
         fail(from);
 }
 
-void copy(const QString& from, const QString& to) { replaceContents(to, readAll(from)); }
+void copy(const QString& from, const QString& to) {
+    replaceContents(to, readAll(from));
+}
 
 void makeFolder(const QString& path) {
     if (::mkdir(native(path).constData(), 0755) != 0 && errno != EEXIST)
@@ -312,7 +322,9 @@ WriteHandle& WriteHandle::operator=(WriteHandle&& other) noexcept {
     return *this;
 }
 
-WriteHandle::~WriteHandle() { close(); }
+WriteHandle::~WriteHandle() {
+    close();
+}
 
 void WriteHandle::write(const QByteArray& bytes) {
     if (m_fd < 0)

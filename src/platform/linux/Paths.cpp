@@ -16,13 +16,19 @@ QString withoutTrailingSeparator(QString path) {
     return path;
 }
 
-QString inSandbox(const char* folder) { return sandboxRoot() + QLatin1Char('/') + QLatin1String(folder); }
+QString inSandbox(const char* folder) {
+    return sandboxRoot() + QLatin1Char('/') + QLatin1String(folder);
+}
 
 } // namespace
 
-QString sandboxRoot() { return withoutTrailingSeparator(qEnvironmentVariable("FLEETPATH_ROOT")); }
+QString sandboxRoot() {
+    return withoutTrailingSeparator(qEnvironmentVariable("FLEETPATH_ROOT"));
+}
 
-QString windowsDirectory() { return sandboxRoot().isEmpty() ? QStringLiteral("/etc") : inSandbox("windows"); }
+QString windowsDirectory() {
+    return sandboxRoot().isEmpty() ? QStringLiteral("/etc") : inSandbox("windows");
+}
 
 QString programFolder() {
     if (!sandboxRoot().isEmpty())
@@ -51,7 +57,9 @@ QString registryFolder() {
     return withoutTrailingSeparator(config) + QStringLiteral("/fleetpath");
 }
 
-QString currentDirectory() { return QDir::currentPath(); }
+QString currentDirectory() {
+    return QDir::currentPath();
+}
 
 QString joinPath(const QString& folder, const QString& name) {
     if (folder.endsWith(QLatin1Char('/')))

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Service.h"
+
+#include <QString>
+
+namespace fp::platform {
+
+// Starts programs and opens documents, folders and URLs, never through a shell.
+class ILauncher {
+public:
+    // Shell result codes: above 32 the launch succeeded; otherwise 0 out of resources,
+    // 2 file not found, 3 path not found, 5 access denied, 31 no program for the file.
+    enum : int {
+        OutOfResources = 0,
+        FileNotFound = 2,
+        PathNotFound = 3,
+        AccessDenied = 5,
+        NoAssociation = 31,
+        Launched = 42,
+    };
+
+    virtual ~ILauncher() = default;
+
+    // An executable file is started directly, with `parameters` split into arguments (no
+    // shell expansion) and `folder` as its working folder; anything else (a document, a
+    // folder, a URL) is handed to the desktop's opener. `verb` is "open", "explore" or empty.
+    virtual int execute(const QString& verb, const QString& file, const QString& parameters,
+                        const QString& folder) = 0;
+};
+
+template <> ILauncher& backendInstance<ILauncher>();
+
+inline ILauncher& launcher() {
+    return Service<ILauncher>::get();
+}
+
+} // namespace fp::platform
