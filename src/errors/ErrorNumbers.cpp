@@ -1,6 +1,8 @@
 #include "errors/ErrorNumbers.h"
 
 #include <cerrno>
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace fp::err {
@@ -88,6 +90,20 @@ RuntimeError fromErrno(int errnoValue, const QString& path) {
     if (!path.isEmpty())
         text += QStringLiteral(": ") + path;
     return RuntimeError(number, text);
+}
+
+RuntimeError currentFailure() {
+    try {
+        throw;
+    } catch (const RuntimeError& failure) {
+        return failure;
+    } catch (const std::bad_alloc&) {
+        return error(OutOfMemory);
+    } catch (const std::exception& failure) {
+        return RuntimeError(InvalidProcedureCall, QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        return error(InvalidProcedureCall);
+    }
 }
 
 } // namespace fp::err

@@ -45,4 +45,8 @@ RuntimeError error(std::int32_t number);
 // Builds the failure for an errno, naming the path it concerns.
 RuntimeError fromErrno(int errnoValue, const QString& path = {});
 
+// The run-time error that the exception being handled stands for; call it in a catch block.
+// Out of memory is error 7, any other foreign exception error 5 with its own message.
+RuntimeError currentFailure();
+
 } // namespace fp::err

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <new>
 #include <utility>
 
 namespace fp {
@@ -44,12 +43,9 @@ public:
         try {
             body();
             return true;
-        } catch (const RuntimeError& failure) {
+        } catch (...) {
+            const RuntimeError failure = err::currentFailure();
             report(failure.number(), failure.description(), release);
-        } catch (const std::bad_alloc&) {
-            report(err::OutOfMemory, err::description(err::OutOfMemory), release);
-        } catch (const std::exception& failure) {
-            report(err::InvalidProcedureCall, QString::fromLocal8Bit(failure.what()), release);
         }
         return false;
     }

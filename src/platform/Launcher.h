@@ -25,6 +25,8 @@ public:
     // An executable file is started directly, with `parameters` split into arguments (no
     // shell expansion) and `folder` as its working folder; anything else (a document, a
     // folder, a URL) is handed to the desktop's opener. `verb` is "open", "explore" or empty.
+    // A relative `file` is looked for in `folder` (or the current folder), and a bare
+    // program name also on the PATH. Returns at once: the started program is not waited for.
     virtual int execute(const QString& verb, const QString& file, const QString& parameters,
                         const QString& folder) = 0;
 };
@@ -34,5 +36,8 @@ template <> ILauncher& backendInstance<ILauncher>();
 inline ILauncher& launcher() {
     return Service<ILauncher>::get();
 }
+
+// True while the process with that id has not ended.
+bool processStillRunning(qint64 processId);
 
 } // namespace fp::platform

@@ -95,7 +95,8 @@ int replaceByRename(const QString& path, const QByteArray& bytes) {
     QByteArray pattern = native(folderOf(path) + QStringLiteral("/.") + nameOf(path)) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM)
+        // A folder closed to new files may still hold a file that can be written in place.
+        if (existed && (errno == EACCES || errno == EPERM))
             return errno;
         fail(path);
     }

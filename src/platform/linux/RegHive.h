@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fp::platform {
+
+// One registry value: its type code and its bytes as the registry holds them.
+struct HiveValue {
+    QString name;
+    std::uint32_t type = 0;
+    QByteArray data;
+};
+
+// A key of a hive: sub-keys ordered by name without regard to case, values in the order they
+// were made. Names compare without regard to case and keep the case they were first given.
+class HiveKey {
+public:
+    explicit HiveKey(QString name = {}) : m_name(std::move(name)) {}
+    HiveKey(const HiveKey&) = delete;
+    HiveKey& operator=(const HiveKey&) = delete;
+
+    const QString& name() const { return m_name; }
+
+    HiveKey* subKey(const QString& name) const;
+    HiveKey& ensureSubKey(const QString& name);
+    bool removeSubKey(const QString& name);
+    const std::vector<std::unique_ptr<HiveKey>>& subKeys() const { return m_subKeys; }
+
+    // The key at a path of names below this one; the key itself for an empty path.
+    HiveKey* find(const QStringList& path);
+    HiveKey& ensure(const QStringList& path);
+    bool remove(const QStringList& path);
+
+    const HiveValue* value(const QString& name) const;
+    void setValue(const QString& name, std::uint32_t type, QByteArray data);
+    bool removeValue(const QString& name);
+    const std::vector<HiveValue>& values() const { return m_values; }
+
+private:
+    std::vector<std::unique_ptr<HiveKey>>::const_iterator lowerBound(const QString& upper) const;
+
+    QString m_name;
+    std::vector<std::unique_ptr<HiveKey>> m_subKeys;
+    std::vector<HiveValue> m_values;
+};
+
+// A hive in the ".reg" text format that the registry editor exports: a header line, then
+// "[full key path]" sections holding value lines. The top key's sub-keys are the roots
+// ("HKEY_LOCAL_MACHINE", ...).
+//
+// Reading never fails: what cannot be understood (a cut line, garbage, a value outside a
+// section) is left out and marks the hive damaged, and everything else is read. Files in
+// UTF-16LE with a byte-order mark are read as well as UTF-8. Writing gives UTF-8 with CR LF
+// in the registry editor's layout, so every value keeps its type and bytes.
+class RegHive {
+public:
+    static RegHive parse(const QByteArray& bytes);
+    QByteArray toBytes() const;
+
+    HiveKey& top() { return *m_top; }
+    const HiveKey& top() const { return *m_top; }
+    bool isDamaged() const { return m_damaged; }
+
+    // The names of a backslash-separated path; empty names are dropped.
+    static QStringList splitPath(const QString& path);
+
+private:
+    std::unique_ptr<HiveKey> m_top = std::make_unique<HiveKey>();
+    bool m_damaged = false;
+};
+
+} // namespace fp::platform
