@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+namespace fp::ui {
+
+// The look and keys that the program's message dialogs share: a fixed dialog frame without a
+// title bar, centred on the screen; an etched frame over the client area; flat buttons with a
+// bold caption; labels that wrap within their boxes; and a key preview that hands every key
+// to the form before the focused control. Escape does nothing, and the window system cannot
+// close the dialog: only the form's own buttons and keys do.
+class MessageDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MessageDialog(QWidget* parent = nullptr);
+
+    void setVisible(bool visible) override;
+
+    // The key code of Enter, as the forms' key handlers see it.
+    static constexpr int keyCodeEnter = 13;
+
+protected:
+    // Call once the form's controls exist (after setupUi): fixes the size to the designed
+    // client size and applies the common look and the key preview.
+    void finishForm();
+
+    // The form's key handler, given the key code of each key before the focused control sees
+    // it (13 for Enter). True when it handled the key.
+    virtual bool Form_KeyDown(int keyCode) = 0;
+
+    // Ends the showing: closes the dialog, which ends a modal showing.
+    void closeDialog();
+
+    // The text a screen reader announces with the dialog (its message), "" for none.
+    virtual QString message() const { return {}; }
+
+    // Gives a control the forms' font (Verdana, or its stand-in) in a size and style.
+    static void setFormFont(QWidget* widget, qreal pointSize, bool bold = false,
+                            bool italic = false);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void centreOnScreen();
+};
+
+// A few texts are set out for Verdana's widths: a heading that must keep to one line, a
+// list put in columns by runs of blanks. The stand-in font runs a little wider or
+// narrower, so this spreads or tightens the control's letters by the least amount (at most
+// one pixel) that breaks `text` into lines starting where the design has them.
+void keepDesignedLines(QWidget* control, const QString& text,
+                       const QList<qsizetype>& designedLineStarts);
+// Where each line of a text starts when it wraps at word boundaries within `width`.
+QList<qsizetype> lineStarts(const QString& text, const QFont& font, int width);
+
+} // namespace fp::ui
