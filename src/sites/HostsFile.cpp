@@ -1,6 +1,7 @@
 #include "sites/HostsFile.h"
 
 #include "errors/ErrorNumbers.h"
+#include "errors/RuntimeError.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -91,6 +92,30 @@ void save(const SiteList& rows) {
         return;
     }
     writeUnlocked(file, [&] { files::replaceContents(file, content); });
+}
+
+void clear() {
+    save(SiteList());
+}
+
+QString otherListPath() {
+    return files::resolve(platform::windowsDirectory(), QStringLiteral("Hosts.lit"));
+}
+
+void restoreOtherList() {
+    const QString other = otherListPath();
+    const QString file = path();
+    if (files::fileExists(file))
+        files::setAttributes(file, kWritable);
+    try {
+        files::rename(other, file);
+    } catch (const RuntimeError&) {
+        // A hosts file that cannot be renamed over (a bind mount) takes the content instead.
+        if (!files::fileExists(other))
+            throw;
+        files::replaceContents(file, files::readAll(other));
+        files::remove(other);
+    }
 }
 
 } // namespace fp::sites::HostsFile

@@ -30,6 +30,14 @@ void append(const QString& address, const QString& host, const QString& comment)
 // Replaces the file by the rows, atomically; the file is read-only afterwards.
 void save(const SiteList& rows);
 
+// Empties the file (never leaving it missing); it is read-only afterwards.
+void clear();
+
+// "Hosts.lit" beside the hosts file: the other list that a restore puts in its place.
+QString otherListPath();
+// Gives the other list the hosts file's name, replacing the hosts file in one step.
+void restoreOtherList();
+
 } // namespace HostsFile
 
 } // namespace fp::sites

@@ -1,0 +1,60 @@
+#include "ui/Startup.h"
+
+#include "controls/Fonts.h"
+#include "errors/CErrHandler.h"
+#include "errors/Procedure.h"
+#include "platform/SingleInstance.h"
+#include "platform/gui/WidgetServices.h"
+#include "ui/Pictures.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace fp::ui {
+
+QString commandLineOf(const QStringList& arguments) {
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+QString startupUrlOf(const QString& commandLine) {
+    if (commandLine.isEmpty() || commandLine == QLatin1String("/R"))
+        return {};
+    return commandLine.mid(1);
+}
+
+int runFleetpath(int argc, char** argv) {
+    ErrorHandlerLifetime errorHandler;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Fleetpath"));
+    QApplication::setOrganizationName(QStringLiteral("Ombrel Inc."));
+    QApplication::setApplicationVersion(QStringLiteral("3.0.0"));
+    platform::WidgetServices services;
+    controls::installVerdanaSubstitute();
+    initResources();
+
+    platform::SingleInstance instance;
+    std::unique_ptr<frmMain> window;
+    bool started = false;
+    {
+        Procedure proc(QStringLiteral("modMain Main"));
+        proc.run([&] {
+            proc.at(110);
+            if (!instance.acquire())
+                return;
+            proc.at(120);
+            const QString commandLine = commandLineOf(QApplication::arguments());
+            proc.at(130);
+            window = std::make_unique<frmMain>(commandLine, startupUrlOf(commandLine));
+            window->Form_Load();
+            window->show();
+            started = true;
+        });
+    }
+    if (!started)
+        return 0;
+    return application.exec();
+}
+
+} // namespace fp::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Launcher.h"
+#include "platform/ModRegistry.h"
+#include "sites/HostsStore.h"
+#include "support/ModalDialog.h"
+#include "support/ProgramFixture.h"
+#include "support/ScriptedNetwork.h"
+#include "ui/frmMain.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTreeView>
+
+#include <memory>
+
+namespace fp::test {
+
+// Records launches instead of starting anything.
+class RecordingLauncher final : public platform::ILauncher {
+public:
+    RecordingLauncher() : m_scope(*this) {}
+    int execute(const QString& verb, const QString& file, const QString& parameters,
+                const QString& folder) override {
+        launches.append({verb, file, parameters, folder});
+        return result;
+    }
+    QList<QStringList> launches;
+    int result = Launched;
+
+private:
+    platform::ScopedService<platform::ILauncher> m_scope;
+};
+
+// A sandbox in which the main window has run before (no first-run hint), a scripted network,
+// and the window itself, loaded on demand.
+class MainWindowFixture : public ProgramFixture {
+protected:
+    ScriptedNetwork network;
+    RecordingLauncher launcher;
+    std::unique_ptr<ui::frmMain> window;
+
+    MainWindowFixture() { markFirstRunDone(); }
+
+    static void markFirstRunDone() {
+        ModRegistry::RegistrySetKeyValue(
+            platform::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ombrel\\Fleetpath"),
+            QStringLiteral("First Run"), QStringLiteral("No"), platform::REG_BINARY);
+    }
+
+    QString hostsPath() const { return sandbox.windows() + QStringLiteral("/Hosts"); }
+    void writeHosts(const QByteArray& content) const { SandboxRoot::write(hostsPath(), content); }
+    QByteArray hosts() const { return SandboxRoot::read(hostsPath()); }
+
+    ui::frmMain& load(const QString& commandLine = {}, const QString& startupUrl = {}) {
+        window = std::make_unique<ui::frmMain>(commandLine, startupUrl);
+        window->Form_Load();
+        return *window;
+    }
+    ui::frmMain& show(const QString& commandLine = {}) {
+        load(commandLine);
+        window->show();
+        window->activateWindow();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    template <class T = QWidget> T* child(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString caption(const char* label) const {
+        return labelText(window.get(), QLatin1String(label));
+    }
+    QLineEdit* txtURL() const { return child<QLineEdit>("txtURL"); }
+    QLineEdit* txtComment() const { return child<QLineEdit>("txtComment"); }
+    QTreeView* listView() const { return child<QTreeView>("ListView1"); }
+    QTabBar* tabs() const { return child<QTabBar>("TabStrip1"); }
+
+    void selectRow(int row) const {
+        listView()->setCurrentIndex(listView()->model()->index(row, 0));
+    }
+};
+
+} // namespace fp::test

@@ -1,0 +1,90 @@
+#include "MainWindowFixture.h"
+
+#include "preset/SearchEngines.h"
+#include "ui/frmSEDone.h"
+
+#include <QLabel>
+
+namespace fp::test {
+namespace {
+
+class PresetTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        writeHosts("");
+        show();
+    }
+    void TearDown() override {
+        if (ui::frmSEDone::isLoaded())
+            delete &ui::frmSEDone::Load();
+    }
+    // The result labels that the dialog shows.
+    QStringList shownLabels() const {
+        QStringList shown;
+        QWidget* done = &ui::frmSEDone::Load();
+        for (const preset::PresetEngine& engine : preset::presetEngines())
+            if (QWidget* label = done->findChild<QWidget*>(engine.resultLabel);
+                label && label->isVisibleTo(done))
+                shown.append(engine.resultLabel);
+        return shown;
+    }
+    void resolveAll() {
+        for (const preset::PresetRow& row : preset::presetRows())
+            network.addresses.insert(row.pingHost, {198, 51, 100, 1});
+    }
+};
+
+TEST_F(PresetTest, EveryResolvingHostIsWrittenAndItsEngineListed) {
+    resolveAll();
+    window->cmdSE_Click();
+    const QByteArray written = hosts();
+    EXPECT_EQ(written.count("\r\n"), 26);
+    EXPECT_TRUE(written.contains(
+        "198.51.100.1\taltavista.com\t#Altavista - Added By Ombrel Fleetpath XP - Ombrel "
+        "Fleetpath\r\n"));
+    EXPECT_EQ(window->store().TotalSites(), 26);
+    EXPECT_EQ(shownLabels().size(), 20);
+    EXPECT_TRUE(ui::frmSEDone::Load().isVisible());
+    EXPECT_TRUE(child<QWidget>("cmdSE")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("lblExample")->isVisible());
+    EXPECT_EQ(child<QLabel>("lblSE")->text(), QString());
+}
+
+TEST_F(PresetTest, WithoutNetworkNothingIsWrittenAndTheDialogShowsTheHeadingAlone) {
+    window->cmdSE_Click();
+    EXPECT_EQ(hosts(), "");
+    EXPECT_EQ(window->store().TotalSites(), 0);
+    EXPECT_TRUE(shownLabels().isEmpty());
+    EXPECT_EQ(network.lookups.size(), 26);
+}
+
+TEST_F(PresetTest, TwoRowEnginesAreListedByTheirLastRow) {
+    network.addresses.insert(QStringLiteral("search.metacrawler.com"),
+                             {198, 51, 100, 2}); // first row only
+    network.addresses.insert(QStringLiteral("www.excite.com"),
+                             {198, 51, 100, 3});                     // second row only
+    network.echoResult = {false, platform::EchoResult::TimedOut, 0}; // silence changes nothing
+    window->cmdSE_Click();
+    EXPECT_EQ(
+        hosts(),
+        "198.51.100.2\tsearch.metacrawler.com\t#Metacrawler - Added By Ombrel Fleetpath XP - "
+        "Ombrel "
+        "Fleetpath\r\n198.51.100.3\texcite.com\t#Excite - Added By Ombrel Fleetpath XP - Ombrel "
+        "Fleetpath\r\n");
+    EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("lblExcite")});
+}
+
+TEST_F(PresetTest, SecondRunReusesTheOpenDialogAndAppendsAgain) {
+    network.addresses.insert(QStringLiteral("www.google.com"), {198, 51, 100, 4});
+    window->cmdSE_Click();
+    network.addresses.clear();
+    network.addresses.insert(QStringLiteral("www.snap.com"), {198, 51, 100, 5});
+    window->cmdSE_Click();
+    EXPECT_EQ(shownLabels(), (QStringList{QStringLiteral("lblGoog"), QStringLiteral("lblSnap")}));
+    network.addresses.insert(QStringLiteral("www.snap.com"), {198, 51, 100, 5});
+    window->cmdSE_Click();
+    EXPECT_EQ(hosts().count("snap.com"), 2);
+}
+
+} // namespace
+} // namespace fp::test
