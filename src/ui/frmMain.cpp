@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTabBar>
 
 namespace fp::ui {
@@ -109,6 +110,8 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     for (const TabText& tab : kTabs) {
         const int index = m_ui->TabStrip1->addTab(QString::fromLatin1(tab.caption));
         m_ui->TabStrip1->setTabToolTip(index, QString::fromLatin1(tab.tooltip));
