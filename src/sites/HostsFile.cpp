@@ -4,8 +4,8 @@
 #include "errors/RuntimeError.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "sites/HostsLines.h"
 
-#include <cstring>
 #include <limits>
 
 namespace fp::sites::HostsFile {
@@ -49,20 +49,11 @@ void createIfMissing() {
 
 std::int32_t countSites() {
     const QByteArray content = files::readAll(path());
-    const char* data = content.constData();
-    const qsizetype size = content.size();
     std::int64_t sites = 0;
-    qsizetype start = 0;
-    // Lines end at LF, CR LF or a lone CR, as the site list splits them.
-    for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size && data[i] != '\n' && data[i] != '\r')
-            continue;
-        if (i > start && data[start] != '#')
+    forEachLine(content, [&](const LineSpan& line) {
+        if (line.end > line.start && content[line.start] != '#')
             ++sites;
-        if (i + 1 < size && data[i] == '\r' && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
+    });
     if (sites > std::numeric_limits<std::int32_t>::max())
         throw err::error(err::Overflow);
     return static_cast<std::int32_t>(sites);

@@ -63,7 +63,6 @@ void HostsStore::createHostsFileIfMissing() {
 }
 
 void HostsStore::countSitesAtStartUp() {
-    m_totalSites = 0;
     setTotalSites(HostsFile::countSites());
 }
 

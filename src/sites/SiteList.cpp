@@ -2,7 +2,6 @@
 
 #include "errors/ErrorNumbers.h"
 
-#include <cstring>
 #include <limits>
 
 namespace fp::sites {
@@ -22,43 +21,14 @@ SiteList SiteList::fromBytes(QByteArray content) {
     SiteList list;
     if (content.isEmpty())
         return list;
-    const std::int32_t source = 0;
-    const char* data = content.constData();
-    const qsizetype size = content.size();
-    list.m_rows.reserve(static_cast<size_t>(size / 32 + 1));
-    qsizetype start = 0;
-    while (start < size) {
-        const void* found = std::memchr(data + start, '\n', static_cast<size_t>(size - start));
-        qsizetype lf = found ? static_cast<const char*>(found) - data : size;
-        // A lone CR also ends a line.
-        const void* cr = std::memchr(data + start, '\r', static_cast<size_t>(lf - start));
-        qsizetype end;
-        LineEnd kind;
-        qsizetype next;
-        if (cr && static_cast<const char*>(cr) - data < lf - 1) {
-            end = static_cast<const char*>(cr) - data;
-            kind = LineEnd::Cr;
-            next = end + 1;
-        } else if (found) {
-            const bool crlf = lf > start && data[lf - 1] == '\r';
-            end = crlf ? lf - 1 : lf;
-            kind = crlf ? LineEnd::CrLf : LineEnd::Lf;
-            next = lf + 1;
-        } else if (cr) { // a CR as the very last byte
-            end = static_cast<const char*>(cr) - data;
-            kind = LineEnd::Cr;
-            next = end + 1;
-        } else {
-            end = size;
-            kind = LineEnd::None;
-            next = size;
-        }
-        if (end - start > std::numeric_limits<std::int32_t>::max())
+    list.m_rows.reserve(static_cast<size_t>(content.size() / 32 + 1));
+    forEachLine(content, [&](const LineSpan& line) {
+        if (line.end - line.start > std::numeric_limits<std::int32_t>::max())
             throw err::error(err::Overflow);
         checkRowCapacity(list.m_rows.size());
-        list.m_rows.push_back({start, static_cast<std::int32_t>(end - start), source, kind});
-        start = next;
-    }
+        list.m_rows.push_back(
+            {line.start, static_cast<std::int32_t>(line.end - line.start), 0, line.lineEnd});
+    });
     list.m_sources.push_back(std::move(content));
     return list;
 }

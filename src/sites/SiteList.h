@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sites/HostsLines.h"
 #include "sites/SiteEntry.h"
 
 #include <QByteArray>
@@ -34,7 +35,6 @@ public:
     QByteArray toBytes() const;
 
 private:
-    enum class LineEnd : std::uint8_t { None, Lf, CrLf, Cr };
     struct Row {
         qsizetype offset; // into the source, or the index of the edited columns
         std::int32_t length;

@@ -431,8 +431,6 @@ void frmMain::cmdSingleOK_Click() {
             proc.at(200);
             m_ui->cmdSingleOK->setEnabled(true);
             m_ui->cmdSE->setEnabled(true);
-            finish();
-            showTotalSites(m_store.TotalSites());
         },
         release);
     finish();

@@ -1,7 +1,7 @@
 #include "controls/XLinkLabel.h"
 
 #include "controls/ControlTesting.h"
-#include "platform/Launcher.h"
+#include "support/RecordingLauncher.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -11,16 +11,6 @@ using fp::controls::XLinkLabel;
 
 namespace fp::test {
 namespace {
-
-class RecordingLauncher final : public platform::ILauncher {
-public:
-    int execute(const QString& verb, const QString& file, const QString& parameters,
-                const QString& folder) override {
-        calls << QStringList{verb, file, parameters, folder};
-        return Launched;
-    }
-    QList<QStringList> calls;
-};
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
@@ -52,28 +42,28 @@ protected:
     }
 
     RecordingLauncher launcher;
-    platform::ScopedService<platform::ILauncher> installed{launcher};
     XLinkLabel link;
 };
 
 TEST_F(XLinkLabelTest, ClickOpensTheUrlWithTheDefaultAction) {
     click();
-    ASSERT_EQ(launcher.calls.size(), 1);
-    EXPECT_EQ(launcher.calls[0], (QStringList{QString(), QStringLiteral("mailto:sales@example.com"),
-                                              QString(), QString()}));
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_EQ(
+        launcher.launches[0],
+        (QStringList{QString(), QStringLiteral("mailto:sales@example.com"), QString(), QString()}));
 }
 
 TEST_F(XLinkLabelTest, ClickWhileDisabledDoesNothing) {
     link.setEnabled(false);
     click();
     link.open();
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.launches.isEmpty());
 }
 
 TEST_F(XLinkLabelTest, PressDraggedOffTheLinkOpensNothing) {
     sendMouse(link, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
     sendMouse(link, QEvent::MouseButtonRelease, {300, 5}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(launcher.launches.isEmpty());
 }
 
 TEST_F(XLinkLabelTest, PointerTogglesColourAndUnderline) {
@@ -155,7 +145,7 @@ TEST_F(XLinkLabelTest, IsALinkWithItsCaptionThatOpens) {
     QAccessibleActionInterface* actions = accessible->actionInterface();
     ASSERT_NE(actions, nullptr);
     actions->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(launcher.calls.size(), 1);
+    EXPECT_EQ(launcher.launches.size(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "errors/RuntimeError.h"
+#include "support/FileSizeLimit.h"
 #include "support/SandboxRoot.h"
 
 #include <QDir>
@@ -39,25 +40,7 @@ protected:
     }
 };
 
-// Lowers the largest file this process may write, and turns the signal of a write beyond it
-// into a plain EFBIG failure; restores both afterwards.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, m_previous.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int);
-};
+using test::FileSizeLimit;
 
 TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
     SandboxRoot::write(file("hosts"), "x");

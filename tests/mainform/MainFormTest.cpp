@@ -9,7 +9,7 @@
 
 // The form's header is generated anew for this test from src/ui/frmMain.ui, found through the
 // path of the include.
-#include "../../src/ui/ui_frmMain.h"
+#include "ui_frmMain.h"
 
 #include <QAccessible>
 #include <QFontInfo>

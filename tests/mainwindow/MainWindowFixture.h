@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Launcher.h"
 #include "platform/ModRegistry.h"
 #include "sites/HostsStore.h"
 #include "support/ModalDialog.h"
 #include "support/ProgramFixture.h"
+#include "support/RecordingLauncher.h"
 #include "support/ScriptedNetwork.h"
 #include "ui/frmMain.h"
 
@@ -15,22 +15,6 @@
 #include <memory>
 
 namespace fp::test {
-
-// Records launches instead of starting anything.
-class RecordingLauncher final : public platform::ILauncher {
-public:
-    RecordingLauncher() : m_scope(*this) {}
-    int execute(const QString& verb, const QString& file, const QString& parameters,
-                const QString& folder) override {
-        launches.append({verb, file, parameters, folder});
-        return result;
-    }
-    QList<QStringList> launches;
-    int result = Launched;
-
-private:
-    platform::ScopedService<platform::ILauncher> m_scope;
-};
 
 // A sandbox in which the main window has run before (no first-run hint), a scripted network,
 // and the window itself, loaded on demand.

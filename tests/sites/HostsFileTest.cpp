@@ -1,12 +1,11 @@
 #include "sites/HostsFile.h"
 #include "errors/RuntimeError.h"
 #include "sites/HostsStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramFixture.h"
 
 #include <QSignalSpy>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fp::sites {
@@ -142,14 +141,11 @@ TEST_F(HostsFileTest, SaveThatFailsKeepsTheOldFileAndTheList) {
     for (int i = 0; i < 5000; ++i)
         list.appendRow(
             {QStringLiteral("1.1.1.1"), QStringLiteral("host%1.example").arg(i), QString()});
-    rlimit previous{};
-    ::getrlimit(RLIMIT_FSIZE, &previous);
-    auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, previous.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool saved = store.Save_Urls(list);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, handler);
+    bool saved = true;
+    {
+        test::FileSizeLimit limit(4096);
+        saved = store.Save_Urls(list);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(hostsContent(), old);
