@@ -2,7 +2,7 @@
 // "Edit URLS" list, and the memory the process holds afterwards.
 #include "controls/Fonts.h"
 #include "errors/CErrHandler.h"
-#include "platform/ModRegistry.h"
+#include "modules/ModRegistry.h"
 #include "platform/gui/WidgetServices.h"
 #include "ui/Pictures.h"
 #include "ui/frmMain.h"

@@ -1,7 +1,7 @@
 #include "controls/Label3D.h"
 
 #include "controls/Accessibility.h"
-#include "errors/ErrorNumbers.h"
+#include "platform/ErrorNumbers.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

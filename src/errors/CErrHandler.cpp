@@ -1,8 +1,8 @@
 #include "errors/CErrHandler.h"
 
+#include "AppIdentity.h"
 #include "errors/CurrentError.h"
-#include "errors/ErrorNumbers.h"
-#include "platform/AppIdentity.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -99,8 +99,11 @@ void CErrHandler::setTraceExecution(bool on) {
     try {
         m_traceFile = platform::files::WriteHandle::create(m_tracePath);
     } catch (const RuntimeError& failure) {
-        platform::showFailureBox(QStringLiteral("TraceExecution"), QStringLiteral("Error: "),
-                                 failure.number(), failure.description());
+        // The same plain box as the adapters' failures: the trace is no procedure of its own.
+        platform::messageBox().show(
+            QStringLiteral("TraceExecution"),
+            QStringLiteral("Error: %1. %2").arg(failure.number()).arg(failure.description()),
+            platform::MessageIcon::None, platform::MessageButtons::Ok);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "errors/CErrHandler.h"
 #include "errors/CurrentError.h"
-#include "errors/ErrorNumbers.h"
+#include "platform/ErrorNumbers.h"
 
 #include <QString>
 

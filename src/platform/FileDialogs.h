@@ -1,14 +1,12 @@
 #pragma once
 
 #include "platform/Service.h"
+#include "platform/WindowHandle.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace fp::platform {
-
-// A window's native id (QWidget::winId()); 0 names none.
-using WindowHandle = quintptr;
 
 // What an Open or Save dialog shows first and what it accepts.
 struct FileDialogSetup {

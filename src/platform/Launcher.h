@@ -4,7 +4,14 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace fp::platform {
+
+// Show commands of a launch. Windows are placed by the desktop here; they are passed along
+// for the caller's record.
+inline constexpr std::int32_t SW_SHOWNORMAL = 1;
+inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
 
 // Starts programs and opens documents, folders and URLs, never through a shell.
 class ILauncher {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "errors/ErrorNumbers.h"
 #include "platform/Service.h"
 
 #include <QString>
@@ -24,24 +23,6 @@ template <> IMessageBox& backendInstance<IMessageBox>();
 
 inline IMessageBox& messageBox() {
     return Service<IMessageBox>::get();
-}
-
-// The adapters' failure box: "<prefix><number>. <description>", titled with the operation.
-void showFailureBox(const QString& operation, const QString& prefix, int number,
-                    const QString& description);
-
-// Runs the body of a platform adapter. A run-time failure does not leave it: it is shown in
-// the failure box and false is returned, so the adapter returns its default result.
-template <class Body>
-bool runShowingFailure(const QString& operation, const QString& prefix, Body&& body) {
-    try {
-        body();
-        return true;
-    } catch (...) {
-        const RuntimeError failure = err::currentFailure();
-        showFailureBox(operation, prefix, failure.number(), failure.description());
-    }
-    return false;
 }
 
 } // namespace fp::platform

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace fp::platform {
 
@@ -96,5 +97,12 @@ template <> IRegistry& backendInstance<IRegistry>();
 inline IRegistry& registry() {
     return Service<IRegistry>::get();
 }
+
+// A REG_DWORD's four bytes, least significant first.
+QByteArray dwordBytes(std::uint32_t number);
+
+// A text value (REG_SZ or REG_EXPAND_SZ, up to its NUL) read through the registry interface;
+// nothing when the key or value is missing, of another type, or the store fails.
+std::optional<QString> readText(RegHandle root, const QString& path, const QString& name);
 
 } // namespace fp::platform

@@ -1,9 +1,9 @@
 #include "sites/HostsFile.h"
 
-#include "errors/ErrorNumbers.h"
-#include "errors/RuntimeError.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/RuntimeError.h"
 #include "sites/HostsLines.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "sites/SiteList.h"
 
-#include "errors/ErrorNumbers.h"
+#include "platform/ErrorNumbers.h"
 
 #include <limits>
 

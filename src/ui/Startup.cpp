@@ -1,5 +1,6 @@
 #include "ui/Startup.h"
 
+#include "AppIdentity.h"
 #include "controls/Fonts.h"
 #include "errors/CErrHandler.h"
 #include "errors/Procedure.h"
@@ -27,9 +28,9 @@ QString startupUrlOf(const QString& commandLine) {
 int runFleetpath(int argc, char** argv) {
     ErrorHandlerLifetime errorHandler;
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Fleetpath"));
-    QApplication::setOrganizationName(QStringLiteral("Ombrel Inc."));
-    QApplication::setApplicationVersion(QStringLiteral("3.0.0"));
+    QApplication::setApplicationName(app::title());
+    QApplication::setOrganizationName(app::companyName());
+    QApplication::setApplicationVersion(app::versionText());
     platform::WidgetServices services;
     controls::installVerdanaSubstitute();
     initResources();

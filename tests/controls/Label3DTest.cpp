@@ -1,7 +1,7 @@
 #include "controls/Label3D.h"
 
 #include "controls/ControlTesting.h"
-#include "errors/RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 #include <QAccessible>
 

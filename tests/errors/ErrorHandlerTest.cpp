@@ -1,6 +1,6 @@
 #include "errors/CurrentError.h"
-#include "errors/ErrorNumbers.h"
 #include "errors/Procedure.h"
+#include "platform/ErrorNumbers.h"
 #include "support/ProgramFixture.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "errors/Procedure.h"
-#include "errors/ErrorNumbers.h"
+#include "platform/ErrorNumbers.h"
 #include "support/ProgramFixture.h"
 
 namespace fp {

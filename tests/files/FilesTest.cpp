@@ -1,5 +1,5 @@
 #include "platform/Files.h"
-#include "errors/RuntimeError.h"
+#include "platform/RuntimeError.h"
 #include "support/FileSizeLimit.h"
 #include "support/SandboxRoot.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ModRegistry.h"
+#include "modules/ModRegistry.h"
 #include "sites/HostsStore.h"
 #include "support/ModalDialog.h"
 #include "support/ProgramFixture.h"

@@ -1,5 +1,5 @@
-#include "errors/RuntimeError.h"
 #include "platform/Registry.h"
+#include "platform/RuntimeError.h"
 #include "platform/linux/RegHive.h"
 #include "support/SandboxRoot.h"
 

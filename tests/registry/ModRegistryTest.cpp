@@ -1,4 +1,4 @@
-#include "platform/ModRegistry.h"
+#include "modules/ModRegistry.h"
 #include "platform/linux/RegHive.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"

@@ -1,8 +1,8 @@
-#include "platform/CFileDialog.h"
+#include "modules/CFileDialog.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"
 
-#include "ShellTestSupport.h"
+#include "support/ShellSupport.h"
 
 #include <gtest/gtest.h>
 

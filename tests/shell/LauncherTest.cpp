@@ -1,10 +1,10 @@
 #include "platform/Launcher.h"
-#include "platform/CShellExecute.h"
-#include "platform/modShellFileDisk.h"
+#include "modules/CShellExecute.h"
+#include "modules/modShellFileDisk.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"
 
-#include "ShellTestSupport.h"
+#include "support/ShellSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "platform/modShellFileDisk.h"
+#include "modules/modShellFileDisk.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"
 
-#include "ShellTestSupport.h"
+#include "support/ShellSupport.h"
 
 #include <QDir>
 

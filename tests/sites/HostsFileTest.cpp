@@ -1,5 +1,5 @@
 #include "sites/HostsFile.h"
-#include "errors/RuntimeError.h"
+#include "platform/RuntimeError.h"
 #include "sites/HostsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramFixture.h"

@@ -1,6 +1,6 @@
 #include "platform/Files.h"
 
-#include "errors/ErrorNumbers.h"
+#include "platform/ErrorNumbers.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,6 @@
 #include "platform/SpecialFolders.h"
 
 #include "platform/Files.h"
-#include "platform/ModRegistry.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 
@@ -62,8 +61,8 @@ QString specialFolderPath(int csidl) {
     if (!place)
         return {};
     const QString named =
-        existingFolder(ModRegistry::registryValueToText(ModRegistry::RegistryGetKeyValue(
-            place->root, kShellFolders, QString::fromLatin1(place->valueName))));
+        existingFolder(readText(place->root, kShellFolders, QString::fromLatin1(place->valueName))
+                           .value_or(QString()));
     if (!named.isEmpty())
         return named;
     return existingFolder(joinPath(homeFolder(), QString::fromLatin1(place->underHome)));

@@ -1,4 +1,4 @@
-#include "errors/ErrorNumbers.h"
+#include "platform/ErrorNumbers.h"
 
 #include <cerrno>
 #include <exception>

@@ -1,7 +1,8 @@
-#include "platform/CShellExecute.h"
+#include "modules/CShellExecute.h"
 
+#include "modules/AdapterFailure.h"
+#include "modules/modShellFileDisk.h"
 #include "platform/Launcher.h"
-#include "platform/modShellFileDisk.h"
 
 namespace fp {
 
@@ -26,7 +27,7 @@ std::int32_t CShellExecute::Explore(platform::WindowHandle, const QString& folde
 
 bool CShellExecute::StillExecuting() const {
     bool running = false;
-    platform::runShowingFailure(QStringLiteral("StillExecuting"), kFailurePrefix, [&] {
+    modules::runShowingFailure(QStringLiteral("StillExecuting"), kFailurePrefix, [&] {
         running = m_watchingProcess != 0 && platform::processStillRunning(m_process);
     });
     return running;
@@ -37,9 +38,9 @@ std::int32_t CShellExecute::launch(const QString& operation, const QString& verb
     m_watchingProcess = 0;
     m_process = 0;
     std::int32_t result = 0;
-    platform::runShowingFailure(operation, kFailurePrefix, [&] {
+    modules::runShowingFailure(operation, kFailurePrefix, [&] {
         const int code = platform::launcher().execute(verb, target, QString(), QString());
-        result = code > 32 ? -1 : code;
+        result = modShellFileDisk::launchResult(code);
     });
     return result;
 }

@@ -1,7 +1,7 @@
 #include "platform/gui/WidgetFileDialogs.h"
 #include "support/SandboxRoot.h"
 
-#include "ShellTestSupport.h"
+#include "support/ShellSupport.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,10 @@
-#include "platform/MessageBox.h"
+#include "modules/AdapterFailure.h"
 
-namespace fp::platform {
+namespace fp::modules {
+
+using platform::messageBox;
+using platform::MessageButtons;
+using platform::MessageIcon;
 
 void showFailureBox(const QString& operation, const QString& prefix, int number,
                     const QString& description) {
@@ -9,4 +13,4 @@ void showFailureBox(const QString& operation, const QString& prefix, int number,
                       MessageIcon::None, MessageButtons::Ok);
 }
 
-} // namespace fp::platform
+} // namespace fp::modules

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// Every test executable runs inside a QApplication on the offscreen platform.
+// Widget tests run inside a QApplication on the offscreen platform.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

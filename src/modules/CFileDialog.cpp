@@ -1,7 +1,8 @@
-#include "platform/CFileDialog.h"
+#include "modules/CFileDialog.h"
 
-#include "errors/ErrorNumbers.h"
-#include "platform/modShellFileDisk.h"
+#include "modules/AdapterFailure.h"
+#include "modules/modShellFileDisk.h"
+#include "platform/ErrorNumbers.h"
 
 #include <QFileInfo>
 
@@ -58,7 +59,7 @@ std::optional<ChosenBuffers> buffersFor(const QStringList& files, int size) {
 
 bool CFileDialog::Show(bool open) {
     bool confirmed = false;
-    platform::runShowingFailure(QStringLiteral("Show"), kErrorPrefix, [&] {
+    modules::runShowingFailure(QStringLiteral("Show"), kErrorPrefix, [&] {
         const QString filter = nulSeparatedFilter(m_filter);
         const QString fileBuffer = paddedBuffer(m_fileName, m_maxFileSize);
         paddedBuffer(m_fileTitle, m_maxFileSize);
@@ -120,7 +121,7 @@ QString CFileDialog::paddedBuffer(const QString& text, int size) {
 
 QString CFileDialog::TrimNulls(const QString& text) {
     QString trimmed = text;
-    platform::runShowingFailure(QStringLiteral("TrimNulls"), kErrorPrefix, [&] {
+    modules::runShowingFailure(QStringLiteral("TrimNulls"), kErrorPrefix, [&] {
         const QString pair(2, kNul);
         for (qsizetype at = text.indexOf(pair); at >= 0; at = text.indexOf(pair, at + 1)) {
             if (at + 1 == text.size() - 1)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "platform/ModRegistry.h"
+#include "modules/ModRegistry.h"
 
-#include "errors/ErrorNumbers.h"
-#include "platform/MessageBox.h"
+#include "modules/AdapterFailure.h"
+#include "platform/ErrorNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,22 +47,14 @@ private:
 // Runs an operation's body; a failure is shown in the operation's box. True when the body
 // completed.
 template <class Body> bool guarded(const char* operation, Body&& body) {
-    return platform::runShowingFailure(QLatin1String(operation), QStringLiteral("Error: "),
-                                       std::forward<Body>(body));
+    return modules::runShowingFailure(QLatin1String(operation), QStringLiteral("Error: "),
+                                      std::forward<Body>(body));
 }
 
 // The status a write or delete returns: the decisive call's when it was made, else the last
 // failing status. A write that failed before any call answered never reports success.
 std::int32_t outcome(bool decided, std::int32_t status) {
     return decided || status != platform::ERROR_SUCCESS ? status : platform::ERROR_CANTWRITE;
-}
-
-QByteArray littleEndian(std::int32_t number) {
-    const auto bits = static_cast<std::uint32_t>(number);
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    return bytes;
 }
 
 std::int32_t fromLittleEndian(const QByteArray& bytes) {
@@ -143,7 +135,7 @@ std::optional<QByteArray> dataFor(const QVariant& value, std::int32_t valueType)
         // The text in the program's ANSI code page (UTF-8) with its NUL.
         return registryValueToText(value).toUtf8() + '\0';
     case platform::REG_DWORD:
-        return littleEndian(toInt32(value));
+        return platform::dwordBytes(static_cast<std::uint32_t>(toInt32(value)));
     case platform::REG_BINARY:
         if (value.typeId() == QMetaType::QByteArray)
             return value.toByteArray();

@@ -1,20 +1,10 @@
 #pragma once
 
-#include "platform/FileDialogs.h"
-#include "platform/MessageBox.h"
+#include "platform/WindowHandle.h"
 
 #include <QString>
 
 #include <cstdint>
-
-namespace fp::platform {
-
-// Show commands of a launch. Windows are placed by the desktop here; they are passed along
-// for the caller's record.
-inline constexpr std::int32_t SW_SHOWNORMAL = 1;
-inline constexpr std::int32_t SW_SHOWDEFAULT = 10;
-
-} // namespace fp::platform
 
 // Special folders, the folder picker, a file copy and the launch of programs and documents.
 namespace fp::modShellFileDisk {
@@ -48,5 +38,10 @@ void ShellCopyFile(WindowHandle owner, const QString& source, const QString& des
 // Opens a document or starts a program: -1 when launched, else the shell's code (0 to 32).
 std::int32_t LaunchProgram(WindowHandle owner, const QString& file, const QString& parameters,
                            const QString& folder, std::int32_t showCommand);
+
+// A launcher's code as the launch operations return it: -1 when launched, else the code.
+constexpr std::int32_t launchResult(int code) {
+    return code > 32 ? -1 : code;
+}
 
 } // namespace fp::modShellFileDisk

@@ -1,5 +1,7 @@
-#include "platform/modShellFileDisk.h"
+#include "modules/modShellFileDisk.h"
 
+#include "modules/AdapterFailure.h"
+#include "platform/FileDialogs.h"
 #include "platform/Files.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -16,8 +18,8 @@ const QString kErrorPrefix = QStringLiteral("Error: ");
 
 QString shellFolderLocation(const char* member, int csidl) {
     QString path;
-    platform::runShowingFailure(QString::fromLatin1(member), kErrorPrefix,
-                                [&] { path = platform::specialFolderPath(csidl); });
+    modules::runShowingFailure(QString::fromLatin1(member), kErrorPrefix,
+                               [&] { path = platform::specialFolderPath(csidl); });
     return path;
 }
 
@@ -84,7 +86,7 @@ QString GetShellCommonDesktopDirectoryLocation(WindowHandle) {
 
 QString BrowseForFolder(WindowHandle owner, const QString& title, const QString& defaultPath) {
     QString path;
-    platform::runShowingFailure(QStringLiteral("BrowseForFolder"), kErrorPrefix, [&] {
+    modules::runShowingFailure(QStringLiteral("BrowseForFolder"), kErrorPrefix, [&] {
         const QString desktop = platform::specialFolderPath(platform::CSIDL_DESKTOP);
         const QString chosen =
             cutAtFirstNul(platform::fileDialogs().browseForFolder(owner, title, desktop));
@@ -95,7 +97,7 @@ QString BrowseForFolder(WindowHandle owner, const QString& title, const QString&
 
 void ShellCopyFile(WindowHandle, const QString& source, const QString& destination, bool silent,
                    const QString&) {
-    platform::runShowingFailure(QStringLiteral("ShellCopyFile"), kErrorPrefix, [&] {
+    modules::runShowingFailure(QStringLiteral("ShellCopyFile"), kErrorPrefix, [&] {
         if (!platform::files::fileExists(source))
             return;
         const QString target = platform::files::folderExists(destination)
@@ -112,10 +114,10 @@ void ShellCopyFile(WindowHandle, const QString& source, const QString& destinati
 std::int32_t LaunchProgram(WindowHandle, const QString& file, const QString& parameters,
                            const QString& folder, std::int32_t) {
     std::int32_t result = 0;
-    platform::runShowingFailure(QStringLiteral("LaunchProgram"), QStringLiteral("Damnit: "), [&] {
+    modules::runShowingFailure(QStringLiteral("LaunchProgram"), QStringLiteral("Damnit: "), [&] {
         const int code =
             platform::launcher().execute(QStringLiteral("Open"), file, parameters, folder);
-        result = code > 32 ? -1 : code;
+        result = launchResult(code);
     });
     return result;
 }

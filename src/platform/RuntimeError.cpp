@@ -1,4 +1,4 @@
-#include "errors/RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 namespace fp {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors/RuntimeError.h"
 #include "platform/FileDialogs.h"
+#include "platform/RuntimeError.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
