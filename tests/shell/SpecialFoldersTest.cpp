@@ -1,4 +1,6 @@
 #include "modules/modShellFileDisk.h"
+#include "platform/Registry.h"
+#include "platform/RuntimeError.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"
 
@@ -92,6 +94,51 @@ TEST_P(SpecialFolderTest, TakesTheFolderThatTheShellFoldersKeyNames) {
     setShellFolderValue(named + QLatin1Char('/'));
 
     EXPECT_EQ(location(), named);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// A registry whose store cannot be read: every call fails.
+class FailingRegistry final : public platform::IRegistry {
+public:
+    [[noreturn]] static std::int32_t fail() {
+        throw RuntimeError(70, QStringLiteral("Permission denied: user.reg"));
+    }
+    std::int32_t openKey(platform::RegHandle, const QString&, std::uint32_t,
+                         platform::RegHandle&) override {
+        fail();
+    }
+    std::int32_t createKey(platform::RegHandle, const QString&, std::uint32_t,
+                           platform::RegHandle&) override {
+        fail();
+    }
+    std::int32_t closeKey(platform::RegHandle) override { fail(); }
+    std::int32_t queryValue(platform::RegHandle, const QString&, std::uint32_t&, std::uint32_t&,
+                            QByteArray*) override {
+        fail();
+    }
+    std::int32_t setValue(platform::RegHandle, const QString&, std::uint32_t,
+                          const QByteArray&) override {
+        fail();
+    }
+    std::int32_t deleteKey(platform::RegHandle, const QString&) override { fail(); }
+    std::int32_t deleteValue(platform::RegHandle, const QString&) override { fail(); }
+    std::int32_t queryInfo(platform::RegHandle, platform::RegKeyInfo&) override { fail(); }
+    std::int32_t enumKey(platform::RegHandle, std::uint32_t, std::uint32_t, QString&) override {
+        fail();
+    }
+    std::int32_t enumValue(platform::RegHandle, std::uint32_t, std::uint32_t, QString&) override {
+        fail();
+    }
+};
+
+// A folder look-up is no registry operation of the user's: a registry that cannot be read
+// falls back to the home folder without a box about the registry.
+TEST_P(SpecialFolderTest, RegistryThatCannotBeReadFallsBackSilently) {
+    QDir().mkpath(homeFolder());
+    FailingRegistry failing;
+    platform::ScopedService<platform::IRegistry> registry(failing);
+
+    EXPECT_EQ(location(), homeFolder());
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
