@@ -82,9 +82,16 @@ void CErrHandler::setDestination(const QVariant& value) {
 }
 
 void CErrHandler::setMaxProcStackItems(std::int16_t capacity) {
-    m_maxProcStackItems = std::max<std::int16_t>(capacity, 0);
-    m_upperPosition = static_cast<std::int16_t>(m_maxProcStackItems + 2);
-    m_procStack.assign(static_cast<size_t>(m_upperPosition) + 1, QString());
+    // The upper position (capacity + 2) must fit its 16 bits. Everything is checked and the
+    // new storage made before anything changes, so a refused capacity leaves the stack whole.
+    const int wanted = std::max<int>(capacity, 0);
+    const int upper = wanted + 2;
+    if (upper > std::numeric_limits<std::int16_t>::max())
+        throw err::error(err::Overflow);
+    std::vector<QString> storage(static_cast<size_t>(upper) + 1);
+    m_procStack.swap(storage);
+    m_maxProcStackItems = static_cast<std::int16_t>(wanted);
+    m_upperPosition = static_cast<std::int16_t>(upper);
 }
 
 void CErrHandler::setTraceExecution(bool on) {
@@ -111,7 +118,7 @@ void CErrHandler::Push(const QString& name) {
     // The pointer may pass the storage; names beyond its last position are not kept.
     if (m_stackPointer < std::numeric_limits<std::int16_t>::max())
         ++m_stackPointer;
-    if (m_stackPointer <= m_upperPosition)
+    if (m_stackPointer >= 0 && static_cast<size_t>(m_stackPointer) < m_procStack.size())
         m_procStack[static_cast<size_t>(m_stackPointer)] = name;
     if (m_traceExecution && m_traceFile.isOpen()) {
         try {
@@ -122,7 +129,8 @@ void CErrHandler::Push(const QString& name) {
 }
 
 void CErrHandler::Pop() {
-    if (m_stackPointer >= 0 && m_stackPointer <= m_maxProcStackItems)
+    if (m_stackPointer >= 0 && m_stackPointer <= m_maxProcStackItems &&
+        static_cast<size_t>(m_stackPointer) < m_procStack.size())
         m_procStack[static_cast<size_t>(m_stackPointer)].clear();
     if (m_stackPointer > 0)
         --m_stackPointer;

@@ -182,6 +182,28 @@ TEST_F(ErrorHandlerTest, PushesBeyondTheCapacityStayInsideTheStorage) {
     EXPECT_EQ(handler().stackEntry(3), QStringLiteral("frmMain P3"));
 }
 
+TEST_F(ErrorHandlerTest, CapacityWhoseTopPositionOverflowsChangesNothing) {
+    handler().Push(QStringLiteral("frmMain Outer"));
+    for (const std::int16_t capacity : {std::int16_t{32766}, std::int16_t{32767}}) {
+        try {
+            handler().setMaxProcStackItems(capacity);
+            ADD_FAILURE() << "capacity " << capacity << " was accepted";
+        } catch (const RuntimeError& failure) {
+            EXPECT_EQ(failure.number(), err::Overflow);
+        }
+        EXPECT_EQ(handler().MaxProcStackItems(), 100);
+        EXPECT_EQ(handler().stackEntry(1), QStringLiteral("frmMain Outer"));
+    }
+    // The largest capacity that fits is taken, and every position stays inside the storage.
+    handler().setMaxProcStackItems(32765);
+    EXPECT_EQ(handler().MaxProcStackItems(), 32765);
+    for (int i = 0; i < 40000; ++i)
+        handler().Push(QStringLiteral("frmMain Deep"));
+    for (int i = 0; i < 40000; ++i)
+        handler().Pop();
+    EXPECT_EQ(handler().stackPointer(), 0);
+}
+
 TEST_F(ErrorHandlerTest, DestinationAcceptsTextOnly) {
     const QString before = handler().Destination();
     EXPECT_EQ(before, sandbox.program() + QStringLiteral("/Errors.Log"));

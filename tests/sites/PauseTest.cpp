@@ -2,7 +2,11 @@
 #include "platform/Clock.h"
 #include "support/ProgramFixture.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <limits>
 
@@ -48,6 +52,37 @@ TEST_F(PauseTest, RealClockWaitsAtLeastTheTimeAsked) {
     Pause(30);
     EXPECT_GT(platform::clock().tickCount() - start, 30);
     EXPECT_TRUE(ran);
+}
+
+// Counts the waits of the real clock.
+class CountingClock final : public platform::IClock {
+public:
+    std::int32_t tickCount() override { return real().tickCount(); }
+    void waitForEvents(std::int32_t maxMilliseconds) override {
+        ++waits;
+        real().waitForEvents(maxMilliseconds);
+    }
+    int waits = 0;
+
+private:
+    static platform::IClock& real() { return platform::backendInstance<platform::IClock>(); }
+};
+
+// Once the application has been told to quit (its window closed mid-run), a wait must still
+// sleep instead of spinning: a handful of waits for 100 ms, not thousands. Run in a child
+// process, since the request to quit cannot be taken back.
+TEST_F(PauseTest, RealClockSleepsAfterTheApplicationWasToldToQuit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CountingClock counting;
+            platform::ScopedService<platform::IClock> installed(counting);
+            QCoreApplication::exit(0);
+            Pause(100);
+            std::fprintf(stderr, "waits: %d\n", counting.waits);
+            std::exit(counting.waits < 20 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "waits: ");
 }
 
 } // namespace

@@ -20,7 +20,9 @@ public:
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(millis));
     }
 
-    // Sleeps in the event loop until an event or the deadline: no CPU is spent waiting.
+    // Sleeps in the event dispatcher until an event or the deadline: no CPU is spent waiting.
+    // The dispatcher is asked directly: once the application was told to quit (its window
+    // closed during a run), every new event loop returns at once and would make a busy wait.
     void waitForEvents(std::int32_t maxMilliseconds) override {
         if (!QCoreApplication::instance()) {
             const timespec pause{maxMilliseconds / 1000, (maxMilliseconds % 1000) * 1000000L};
@@ -30,13 +32,12 @@ public:
         QCoreApplication::processEvents();
         if (maxMilliseconds <= 0)
             return;
-        QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
         deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         deadline.start(maxMilliseconds);
-        loop.exec();
+        QEventLoop loop;
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 };
 
