@@ -110,6 +110,36 @@ TEST_F(LaunchTest, UrlWithShellCharactersReachesTheOpenerUnchanged) {
     EXPECT_TRUE(QDir::current().entryList({QStringLiteral("pwned*")}).isEmpty());
 }
 
+// The opener's exit status says whether the target could be opened: a failure is reported
+// as the launch's result, not counted a success because the opener started.
+TEST_F(LaunchTest, OpenerThatFailsIsAFailedLaunch) {
+    struct Case {
+        int exitStatus;
+        int result;
+    };
+    const Case cases[] = {
+        {0, -1},
+        {1, platform::ILauncher::NoAssociation},
+        {2, platform::ILauncher::FileNotFound},
+        {3, platform::ILauncher::NoAssociation},
+        {4, platform::ILauncher::NoAssociation},
+    };
+    for (const Case& c : cases) {
+        FakeOpener opener(sandbox.path(), c.exitStatus);
+        CShellExecute shell;
+        EXPECT_EQ(shell.LaunchURL(0, QStringLiteral("https://www.example.com/"),
+                                  platform::SW_SHOWDEFAULT),
+                  c.result)
+            << "exit status " << c.exitStatus;
+        const QString help = sandbox.program() + QStringLiteral("/Fleetpath.chm");
+        SandboxRoot::write(help, "help");
+        EXPECT_EQ(LaunchProgram(0, help, QString(), QString(), platform::SW_SHOWDEFAULT), c.result)
+            << "exit status " << c.exitStatus;
+        QFile::remove(opener.record());
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
 TEST_F(LaunchTest, FolderMembersOpenTheFolderAndRefuseToExploreAFile) {
     FakeOpener opener(sandbox.path());
     CShellExecute shell;

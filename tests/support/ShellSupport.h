@@ -116,16 +116,17 @@ private:
 };
 
 // A stand-in for the desktop's opener, first on PATH: it writes its arguments, one a line,
-// to `record()`, all at once when it is done.
+// to `record()`, all at once when it is done, and ends with `exitStatus`.
 class FakeOpener {
 public:
-    explicit FakeOpener(const QString& sandbox)
+    explicit FakeOpener(const QString& sandbox, int exitStatus = 0)
         : m_bin(madeFolder(sandbox + QStringLiteral("/bin"))),
           m_record(sandbox + QStringLiteral("/opened")), m_path(m_bin, ScopedPath::Prepend) {
         const QByteArray record = QFile::encodeName(m_record);
         writeScript(m_bin + QStringLiteral("/xdg-open"),
                     "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + record +
-                        ".part'\nmv '" + record + ".part' '" + record + "'\n");
+                        ".part'\nmv '" + record + ".part' '" + record + "'\nexit " +
+                        QByteArray::number(exitStatus) + "\n");
     }
 
     QString record() const { return m_record; }

@@ -12,11 +12,14 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,8 +105,8 @@ private:
 };
 
 // Starts the program file with exactly these arguments, in `folder` when one is given.
-// Returns 0, or the errno of the failed start.
-int spawnDetached(const QString& program, const QStringList& arguments, const QString& folder) {
+// Returns 0, or the errno of the failed start; `pid` is the started child.
+int spawn(const QString& program, const QStringList& arguments, const QString& folder, pid_t& pid) {
     QByteArrayList storage{QFile::encodeName(program)};
     for (const QString& argument : arguments)
         storage.append(QFile::encodeName(argument));
@@ -113,12 +116,51 @@ int spawnDetached(const QString& program, const QStringList& arguments, const QS
     argv.push_back(nullptr);
 
     const SpawnSetup setup(folder);
+    return ::posix_spawn(&pid, storage.first().constData(), setup.actions(), setup.attributes(),
+                         argv.data(), environ);
+}
+
+// Starts a program that is not waited for.
+int spawnDetached(const QString& program, const QStringList& arguments, const QString& folder) {
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, storage.first().constData(), setup.actions(),
-                                    setup.attributes(), argv.data(), environ);
+    const int error = spawn(program, arguments, folder, pid);
     if (error == 0)
         reapWhenEnded(pid);
     return error;
+}
+
+// How long the desktop's opener is given to say whether it could open its target.
+constexpr int kOpenerVerdictMilliseconds = 3000;
+
+// The exit status of a child that ends within the time, or nothing while it still runs.
+std::optional<int> exitStatusWithin(pid_t pid, int milliseconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0 && errno != EINTR)
+            return 0; // already collected elsewhere: nothing more to learn
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        const timespec step{0, 5'000'000};
+        ::nanosleep(&step, nullptr);
+    }
+}
+
+// xdg-open's exit status as a launch result: 0 opened, 2 no such file, 3 no tool for it,
+// 4 the action failed, 1 a usage error.
+int codeForOpenerStatus(int status) {
+    switch (status) {
+    case 0:
+        return ILauncher::Launched;
+    case 2:
+        return ILauncher::FileNotFound;
+    default:
+        return ILauncher::NoAssociation;
+    }
 }
 
 // The path a launch means: absolute as given, else in the working folder (or the current
@@ -179,13 +221,23 @@ public:
 
 private:
     // Hands a document, folder or URL to the desktop's opener as one argument. Paths are
-    // absolute here, so the argument can never be taken for an option.
+    // absolute here, so the argument can never be taken for an option. The opener's verdict
+    // is waited for a short while; an opener still running by then (one that keeps the
+    // program it started in the foreground) counts as a success.
     static int openWithDesktop(const QString& target, const QString& folder) {
         const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (opener.isEmpty())
             return NoAssociation;
-        const int error = spawnDetached(opener, {target}, folder);
-        return error == 0 ? Launched : codeForSpawnError(error);
+        pid_t pid = 0;
+        const int error = spawn(opener, {target}, folder, pid);
+        if (error != 0)
+            return codeForSpawnError(error);
+        const std::optional<int> status = exitStatusWithin(pid, kOpenerVerdictMilliseconds);
+        if (!status) {
+            reapWhenEnded(pid);
+            return Launched;
+        }
+        return codeForOpenerStatus(*status);
     }
 };
 
