@@ -13,10 +13,20 @@ for package in $PACKAGES; do
     fi
 done
 
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+elif command -v sudo >/dev/null 2>&1; then
+    # sudo drops most of the environment: the front-end setting goes through env.
+    sudo apt-get update -qq
+    sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+else
+    echo "These Debian packages are missing and there is no sudo to install them:" >&2
+    echo "   $missing" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "    su -c 'apt-get install --no-install-recommends$missing'" >&2
+    exit 1
 fi
