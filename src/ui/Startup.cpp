@@ -6,6 +6,7 @@
 #include "errors/Procedure.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetServices.h"
+#include "ui/CommandLine.h"
 #include "ui/Pictures.h"
 #include "ui/frmMain.h"
 
@@ -26,6 +27,13 @@ QString startupUrlOf(const QString& commandLine) {
 }
 
 int runFleetpath(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineRequest request = requestOf(arguments);
+    if (request.kind != CommandLineRequest::Run)
+        return answerWithoutWindow(request);
+
     ErrorHandlerLifetime errorHandler;
     QApplication application(argc, argv);
     QApplication::setApplicationName(app::title());
