@@ -7,10 +7,25 @@ namespace fp::platform {
 // The folders the program works in. With FLEETPATH_ROOT set, all of them lie inside it.
 QString sandboxRoot();      // FLEETPATH_ROOT, or empty
 QString windowsDirectory(); // /etc, or $FLEETPATH_ROOT/windows; no trailing separator
-QString programFolder();    // the executable's folder, or $FLEETPATH_ROOT/program
+QString programFolder();    // where the program keeps its own files (see below)
+QString dataFolder();       // where the program's installed data (the help) is read from
 QString homeFolder();       // the user's home, or $FLEETPATH_ROOT/home
 QString registryFolder();   // where the registry hives live
 QString currentDirectory();
+
+// Where a program whose executable lies in `executableFolder` keeps its files. In a build
+// tree both are the executable's folder. An installed program (its folder has the data folder
+// `../share/fleetpath` beside it, or cannot be written) writes its log, trace and downloads
+// to the user's state folder ($XDG_STATE_HOME/fleetpath, by default
+// ~/.local/state/fleetpath) and reads its data from the installed data folder.
+struct ProgramPlaces {
+    QString program;
+    QString data;
+};
+ProgramPlaces placesFor(const QString& executableFolder);
+
+// The help document the Help File tab opens.
+QString helpDocument();
 
 // Joins a folder and a name with one separator.
 QString joinPath(const QString& folder, const QString& name);

@@ -11,6 +11,7 @@
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -39,6 +40,10 @@ int runFleetpath(int argc, char** argv) {
     QApplication::setApplicationName(app::title());
     QApplication::setOrganizationName(app::companyName());
     QApplication::setApplicationVersion(app::versionText());
+    // The desktop entry's name, so that the desktop matches the window with its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.ombrel.Fleetpath"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.ombrel.Fleetpath"),
+                                                 QIcon(QStringLiteral(":/icons/fleetpath.svg"))));
     platform::WidgetServices services;
     controls::installVerdanaSubstitute();
     initResources();

@@ -2,6 +2,7 @@
 #include "support/SandboxRoot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,35 @@ TEST(Paths, WithoutASandboxTheSystemFoldersAreUsed) {
     qunsetenv("XDG_CONFIG_HOME");
     if (!previous.isEmpty())
         qputenv("FLEETPATH_ROOT", previous);
+}
+
+TEST(Paths, InstalledProgramKeepsItsFilesInTheUsersStateFolder) {
+    test::SandboxRoot sandbox;
+    const QString prefix = sandbox.path() + QStringLiteral("/usr");
+    QDir().mkpath(prefix + QStringLiteral("/bin"));
+    QDir().mkpath(prefix + QStringLiteral("/share/fleetpath/help"));
+    QDir().mkpath(sandbox.path() + QStringLiteral("/build/src"));
+    qputenv("XDG_STATE_HOME", (sandbox.path() + QStringLiteral("/state")).toUtf8());
+
+    const platform::ProgramPlaces installed = platform::placesFor(prefix + QStringLiteral("/bin"));
+    EXPECT_EQ(installed.program, sandbox.path() + QStringLiteral("/state/fleetpath"));
+    EXPECT_EQ(installed.data, prefix + QStringLiteral("/share/fleetpath"));
+
+    const QString buildTree = sandbox.path() + QStringLiteral("/build/src");
+    const platform::ProgramPlaces built = platform::placesFor(buildTree);
+    EXPECT_EQ(built.program, buildTree);
+    EXPECT_EQ(built.data, buildTree);
+
+    // A relative state folder is not valid and is ignored for the one under the home.
+    qputenv("XDG_STATE_HOME", "relative/state");
+    EXPECT_TRUE(platform::placesFor(prefix + QStringLiteral("/bin"))
+                    .program.endsWith(QStringLiteral("/.local/state/fleetpath")));
+    qunsetenv("XDG_STATE_HOME");
+}
+
+TEST(Paths, HelpIsReadFromTheDataFolder) {
+    test::SandboxRoot sandbox;
+    EXPECT_EQ(platform::helpDocument(), sandbox.program() + QStringLiteral("/help/index.html"));
 }
 
 TEST(Paths, JoinPutsOneSeparator) {

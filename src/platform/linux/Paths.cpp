@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <pwd.h>
@@ -20,6 +21,19 @@ QString inSandbox(const char* folder) {
     return sandboxRoot() + QLatin1Char('/') + QLatin1String(folder);
 }
 
+QString executableFolder() {
+    const QFileInfo executable(QStringLiteral("/proc/self/exe"));
+    return withoutTrailingSeparator(QFileInfo(executable.symLinkTarget()).absolutePath());
+}
+
+QString stateHome() {
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // Relative values are invalid by the base-directory rules and are ignored.
+    if (!state.isEmpty() && QDir::isAbsolutePath(state))
+        return withoutTrailingSeparator(state);
+    return homeFolder() + QStringLiteral("/.local/state");
+}
+
 } // namespace
 
 QString sandboxRoot() {
@@ -30,11 +44,33 @@ QString windowsDirectory() {
     return sandboxRoot().isEmpty() ? QStringLiteral("/etc") : inSandbox("windows");
 }
 
+ProgramPlaces placesFor(const QString& executableFolder) {
+    const QString installedData =
+        QDir::cleanPath(executableFolder + QStringLiteral("/../share/fleetpath"));
+    const bool installed = QFileInfo(installedData).isDir() ||
+                           ::access(QFile::encodeName(executableFolder).constData(), W_OK) != 0;
+    if (!installed)
+        return {executableFolder, executableFolder};
+    return {stateHome() + QStringLiteral("/fleetpath"), installedData};
+}
+
 QString programFolder() {
     if (!sandboxRoot().isEmpty())
         return inSandbox("program");
-    const QFileInfo executable(QStringLiteral("/proc/self/exe"));
-    return withoutTrailingSeparator(QFileInfo(executable.symLinkTarget()).absolutePath());
+    const QString folder = placesFor(executableFolder()).program;
+    // The state folder of an installed program is made on first use.
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString dataFolder() {
+    if (!sandboxRoot().isEmpty())
+        return inSandbox("program");
+    return placesFor(executableFolder()).data;
+}
+
+QString helpDocument() {
+    return dataFolder() + QStringLiteral("/help/index.html");
 }
 
 QString homeFolder() {

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Installs the build into a scratch DESTDIR and checks what a desktop needs of it, then builds
+# the Debian package and checks that its dependencies come from the libraries it links.
+# Usage: check_install.sh BUILD_DIR
+set -eu
+BUILD_DIR=$1
+SCRATCH=$(mktemp -d)
+trap 'rm -rf "$SCRATCH"' EXIT
+ROOT="$SCRATCH/root"
+
+DESTDIR="$ROOT" cmake --install "$BUILD_DIR" --prefix /usr >/dev/null
+
+status=0
+expect() {
+    if [ ! -e "$ROOT$1" ]; then
+        echo "missing from the installation: $1"
+        status=1
+    fi
+}
+expect /usr/bin/fleetpath
+expect /usr/share/applications/com.ombrel.Fleetpath.desktop
+expect /usr/share/metainfo/com.ombrel.Fleetpath.metainfo.xml
+expect /usr/share/icons/hicolor/scalable/apps/com.ombrel.Fleetpath.svg
+for size in 16 22 24 32 48 64 128 256; do
+    expect /usr/share/icons/hicolor/${size}x${size}/apps/com.ombrel.Fleetpath.png
+done
+expect /usr/share/man/man1/fleetpath.1
+expect /usr/share/fleetpath/help/index.html
+
+desktop-file-validate "$ROOT/usr/share/applications/com.ombrel.Fleetpath.desktop" || status=1
+appstreamcli validate --no-net --pedantic \
+    "$ROOT/usr/share/metainfo/com.ombrel.Fleetpath.metainfo.xml" >"$SCRATCH/appstream.log" 2>&1 ||
+    { cat "$SCRATCH/appstream.log"; status=1; }
+man --warnings -l -Tutf8 "$ROOT/usr/share/man/man1/fleetpath.1" >/dev/null 2>"$SCRATCH/man.log" || true
+if [ -s "$SCRATCH/man.log" ]; then cat "$SCRATCH/man.log"; status=1; fi
+
+# The installed program answers its options without a display.
+version=$("$ROOT/usr/bin/fleetpath" --version)
+[ "$version" = "Fleetpath 3.0.0" ] || { echo "--version printed: $version"; status=1; }
+
+# The package.
+(cd "$SCRATCH" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$SCRATCH/package" >"$SCRATCH/cpack.log" 2>&1) ||
+    { cat "$SCRATCH/cpack.log"; exit 1; }
+deb=$(ls "$SCRATCH"/package/*.deb)
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for library in libqt6core6 libqt6widgets6 libqt6svg6 xdg-utils; do
+    case "$depends" in
+    *"$library"*) ;;
+    *) echo "the package does not depend on $library"; status=1 ;;
+    esac
+done
+dpkg-deb --contents "$deb" >"$SCRATCH/contents"
+grep -q './usr/bin/fleetpath$' "$SCRATCH/contents" || { echo "the package lacks /usr/bin/fleetpath"; status=1; }
+exit $status
