@@ -26,6 +26,8 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 expect /usr/share/man/man1/fleetpath.1
 expect /usr/share/fleetpath/help/index.html
+expect /usr/libexec/fleetpath/fleetpath-hosts-helper
+expect /usr/share/polkit-1/actions/com.ombrel.fleetpath.policy
 
 desktop-file-validate "$ROOT/usr/share/applications/com.ombrel.Fleetpath.desktop" || status=1
 appstreamcli validate --no-net --pedantic \

@@ -1,0 +1,120 @@
+#include "sites/HostsRequest.h"
+#include "support/SandboxRoot.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace fp::test {
+namespace {
+
+namespace request = sites::HostsRequest;
+using request::Operation;
+
+// The helper started directly, as pkexec would start it, on a sandbox's hosts file.
+class HostsHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SandboxRoot::write(hosts(), "127.0.0.1 localhost\n");
+        helper.setProgram(QStringLiteral(FLEETPATH_HOSTS_HELPER));
+        helper.start();
+        ASSERT_TRUE(helper.waitForStarted(5000));
+    }
+    void TearDown() override {
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(5000))
+            helper.kill();
+    }
+
+    QString hosts() const { return sandbox.windows() + QStringLiteral("/Hosts"); }
+
+    // Sends raw bytes and reads one reply line.
+    QByteArray ask(const QByteArray& bytes) {
+        helper.write(bytes);
+        while (!helper.canReadLine())
+            if (!helper.waitForReadyRead(5000))
+                return "(no reply)";
+        return helper.readLine().trimmed();
+    }
+    QByteArray ask(Operation operation, const QByteArray& payload = {}) {
+        return ask(request::encode({operation, payload}));
+    }
+    // The helper ends by itself within a few seconds.
+    bool ends() { return helper.waitForFinished(5000); }
+
+    SandboxRoot sandbox;
+    QProcess helper;
+};
+
+TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
+    EXPECT_EQ(ask(Operation::Append, "93.184.215.14\texample.com\tExample"), "OK");
+    EXPECT_EQ(ask(Operation::Append, "10.0.0.2\tintranet\t"), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()),
+              "127.0.0.1 localhost\n"
+              "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\r\n"
+              "10.0.0.2\tintranet\t# - Ombrel Fleetpath\r\n");
+    EXPECT_FALSE(QFileInfo(hosts()).isWritable() &&
+                 QFileInfo(hosts()).permissions() & QFile::WriteOwner);
+
+    const QByteArray saved = "127.0.0.1 localhost\r\n# kept as written\n";
+    EXPECT_EQ(ask(Operation::Save, saved), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()), saved);
+
+    SandboxRoot::write(sandbox.windows() + QStringLiteral("/Hosts.lit"), "10.1.1.1\tother\t#\r\n");
+    EXPECT_EQ(ask(Operation::Restore), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()), "10.1.1.1\tother\t#\r\n");
+}
+
+TEST_F(HostsHelperTest, RefusesWhatIsNotAnOperationOnTheHostsFile) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool helperEnds; // after a malformed header the helper stops listening
+    };
+    const QByteArray tooLarge = QByteArray::number(request::kMaxPayload + 1);
+    const Case cases[] = {
+        {"a path", "WRITE 11\n/etc/passwd", true},
+        {"a NUL byte", request::encode({Operation::Save, QByteArray("a\0b", 3)}), false},
+        {"an entry of two fields", request::encode({Operation::Append, "1.2.3.4\thost"}), false},
+        {"a payload where none belongs", "RESTORE 3\nabc", true},
+        {"an oversize content", "SAVE " + tooLarge + "\n", true},
+        {"a header without end", QByteArray(100, 'A') + "\n", true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = SandboxRoot::read(hosts());
+        const QByteArray reply = ask(c.bytes);
+        EXPECT_TRUE(reply.startsWith("ERROR 5 ")) << c.what << ": " << reply.toStdString();
+        EXPECT_EQ(SandboxRoot::read(hosts()), before) << c.what;
+        if (c.helperEnds) {
+            EXPECT_TRUE(ends()) << c.what;
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+TEST_F(HostsHelperTest, CallerThatVanishesMidWayChangesNothing) {
+    const QByteArray before = SandboxRoot::read(hosts());
+    helper.write("SAVE 100\n0123456789");
+    helper.closeWriteChannel();
+    EXPECT_TRUE(ends());
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_EQ(SandboxRoot::read(hosts()), before);
+}
+
+TEST(HostsRequestReply, FailuresTravelAsOneLine) {
+    const QByteArray line =
+        request::errorReply(70, QStringLiteral("Permission denied:\n/etc/hosts"));
+    EXPECT_EQ(line, "ERROR 70 Permission denied: /etc/hosts\n");
+    const auto failure = request::parseReply(line.trimmed());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number, 70);
+    EXPECT_EQ(failure->description, QStringLiteral("Permission denied: /etc/hosts"));
+    EXPECT_FALSE(request::parseReply("OK"));
+    EXPECT_EQ(request::parseReply("garbage")->number, 57);
+}
+
+} // namespace
+} // namespace fp::test
