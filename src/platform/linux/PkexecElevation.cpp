@@ -1,0 +1,134 @@
+#include "platform/Clock.h"
+#include "platform/Elevation.h"
+#include "platform/ErrorNumbers.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fp::platform {
+
+namespace {
+
+// pkexec's own exit statuses: the authorisation was dismissed, or not given.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorised = 127;
+// How long an authorised helper may take to carry out one request.
+constexpr std::int32_t kReplyMilliseconds = 30000;
+
+// Owner of the file, or of the folder where a missing file would be made.
+std::optional<uid_t> ownerOf(const QString& file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) == 0)
+        return info.st_uid;
+    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &info) == 0)
+        return info.st_uid;
+    return std::nullopt;
+}
+
+class PkexecElevation final : public IElevation {
+public:
+    bool needed(const QString& hostsFile) override {
+        if (!sandboxRoot().isEmpty() || ::geteuid() == 0)
+            return false;
+        const std::optional<uid_t> owner = ownerOf(hostsFile);
+        return owner && *owner != ::geteuid();
+    }
+
+    QByteArray send(const QByteArray& request) override {
+        if (!m_helper || m_helper->state() == QProcess::NotRunning)
+            start();
+        m_helper->write(request);
+        // The first request waits for the user at the authentication dialog, as long as that
+        // takes; later ones are answered at once by a helper that works. The window keeps its
+        // events meanwhile, as in every other wait of the program.
+        const std::int32_t start = clock().tickCount();
+        while (!m_helper->canReadLine()) {
+            if (m_helper->state() == QProcess::NotRunning)
+                failEnded();
+            if (m_authorised && clock().tickCount() - start > kReplyMilliseconds) {
+                m_helper->kill();
+                m_helper->waitForFinished(1000);
+                failEnded();
+            }
+            clock().waitForEvents(50);
+            m_helper->waitForReadyRead(0);
+        }
+        m_authorised = true;
+        return m_helper->readLine().chopped(1);
+    }
+
+    void endSession() override {
+        if (!m_helper)
+            return;
+        m_helper->closeWriteChannel();
+        if (!m_helper->waitForFinished(2000))
+            m_helper->kill();
+        m_helper.reset();
+    }
+
+private:
+    void start() {
+        const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+        if (pkexec.isEmpty())
+            throw ElevationRefused();
+        m_helper = std::make_unique<QProcess>();
+        m_helper->setProgram(pkexec);
+        m_helper->setArguments({hostsHelperProgram()});
+        m_helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_authorised = false;
+        m_helper->start();
+        if (!m_helper->waitForStarted(5000))
+            throw ElevationRefused();
+    }
+
+    [[noreturn]] void failEnded() {
+        const int status =
+            m_helper->exitStatus() == QProcess::NormalExit ? m_helper->exitCode() : -1;
+        const bool refused =
+            !m_authorised && (status == kPkexecDismissed || status == kPkexecNotAuthorised);
+        m_helper.reset();
+        if (refused)
+            throw ElevationRefused();
+        throw RuntimeError(err::DeviceIOError,
+                           QStringLiteral("The helper that writes the hosts file ended "
+                                          "unexpectedly; nothing more was written."));
+    }
+
+    std::unique_ptr<QProcess> m_helper;
+    bool m_authorised = false;
+};
+
+} // namespace
+
+ElevationRefused::ElevationRefused() : RuntimeError(err::PermissionDenied, message()) {}
+
+QString ElevationRefused::message() {
+    return QStringLiteral("Fleetpath needs administrator rights to change the hosts file. The "
+                          "authentication was cancelled or refused, so nothing was written.");
+}
+
+template <> IElevation& backendInstance<IElevation>() {
+    static PkexecElevation elevation;
+    return elevation;
+}
+
+QString hostsHelperProgram() {
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString folder = QFileInfo(executable).absolutePath();
+    const QString installed =
+        QDir::cleanPath(folder + QStringLiteral("/../libexec/fleetpath/fleetpath-hosts-helper"));
+    if (QFileInfo::exists(installed))
+        return installed;
+    return folder + QStringLiteral("/fleetpath-hosts-helper");
+}
+
+} // namespace fp::platform
