@@ -120,11 +120,24 @@ QByteArray SiteList::toBytes() const {
             continue;
         }
         out.append(lineOf(row));
-        // A line that ended the file without a line end gets one when others follow it.
-        out.append(row.end == LineEnd::None && i + 1 < m_rows.size() ? QByteArrayView("\r\n")
-                                                                     : lineEndBytes(row.end));
+        out.append(lineEndBytes(writtenEnd(i)));
     }
     return out;
+}
+
+LineEnd SiteList::writtenEnd(size_t index) const {
+    const Row& row = m_rows[index];
+    if (index + 1 == m_rows.size())
+        return row.end;
+    // A line that ended the file without a line end gets one when others follow it.
+    if (row.end == LineEnd::None)
+        return LineEnd::CrLf;
+    // A lone CR that now comes right before an empty LF line would read as one CR LF: the two
+    // lines would merge.
+    const Row& next = m_rows[index + 1];
+    if (row.end == LineEnd::Cr && next.source >= 0 && next.length == 0 && next.end == LineEnd::Lf)
+        return LineEnd::CrLf;
+    return row.end;
 }
 
 } // namespace fp::sites

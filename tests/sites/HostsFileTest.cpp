@@ -121,6 +121,15 @@ TEST_F(HostsFileTest, EveryLineSurvivesFillAndSaveCycles) {
     EXPECT_TRUE(readOnly());
 }
 
+TEST_F(HostsFileTest, FilesOfEmptyLinesAndLoneCrsSurviveASaveByteForByte) {
+    for (const QByteArray& content : {QByteArray("\n"), QByteArray("\n\r\n"), QByteArray("\r\n\n"),
+                                      QByteArray("\r\r\n\n"), QByteArray("\na\r")}) {
+        writeHosts(content);
+        fillAndSave();
+        EXPECT_EQ(hostsContent(), content) << content.toHex().toStdString();
+    }
+}
+
 TEST_F(HostsFileTest, SavedListReplacesTheFileRowByRow) {
     writeHosts("127.0.0.1 localhost\r\n1.1.1.1\ta\t# - Ombrel Fleetpath\r\n2.2.2.2\tb\t#B - Ombrel "
                "Fleetpath\r\n");
