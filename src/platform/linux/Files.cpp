@@ -350,6 +350,10 @@ void restoreFromBackup(const QString& path) {
     struct stat current {};
     const bool exists = ::stat(native(path).constData(), &current) == 0;
     if (exists && readAll(path) == old) {
+        // Killed before the write began; the mode may have been lifted for it already.
+        if ((current.st_mode & 07777) != (saved.st_mode & 07777) &&
+            ::chmod(native(path).constData(), saved.st_mode & 07777) != 0)
+            fail(path);
         ::unlink(native(backup).constData());
         syncFolder(folderOf(path));
         return;
