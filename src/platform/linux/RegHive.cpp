@@ -427,7 +427,8 @@ void writeTree(QString& out, const HiveKey& root) {
         const size_t next = stack.back().second++;
         if (next == key->subKeys().size()) {
             stack.pop_back();
-            path.truncate(path.size() - key->name().size() - 1);
+            if (!stack.empty())
+                path.truncate(path.size() - key->name().size() - 1);
             continue;
         }
         const HiveKey* subKey = key->subKeys()[next].get();
