@@ -60,6 +60,8 @@ SiteColumns SiteList::columns(std::int32_t index) const {
 }
 
 void SiteList::setColumns(std::int32_t index, SiteColumns columns) {
+    // The row shows what the file will hold.
+    columns = withoutLineBreaks(std::move(columns));
     Row& row = m_rows.at(static_cast<size_t>(index));
     if (row.source < 0) {
         m_edited[static_cast<size_t>(row.offset)] = std::move(columns);
@@ -71,7 +73,7 @@ void SiteList::setColumns(std::int32_t index, SiteColumns columns) {
 
 void SiteList::append(SiteColumns columns) {
     checkRowCapacity(m_rows.size());
-    m_edited.push_back(std::move(columns));
+    m_edited.push_back(withoutLineBreaks(std::move(columns)));
     m_rows.push_back({static_cast<qsizetype>(m_edited.size() - 1), 0, -1, LineEnd::CrLf});
 }
 
