@@ -35,11 +35,26 @@ void append(const QString& path, const QByteArray& bytes);
 // Creates an empty file, or empties an existing one.
 void createEmpty(const QString& path);
 
-// Replaces the whole content so that a failure at any point leaves the old file whole: a
-// temporary file in the same folder is written, flushed and renamed over the file, keeping
-// its owner and mode. Where the rename is refused (a bind-mounted file), a backup copy is
-// made beside the file first and the content is written in place.
+// Replaces the whole content so that at every moment the file is whole, with its intended
+// mode: the old content, or the new one. A symbolic link is followed and its target replaced
+// in the target's own folder. A temporary file beside the target gets the content, the
+// file's owner and its final mode (its mode now, changed by `attributes` when given), is
+// flushed and renamed over the target; the folder is flushed after. Where the rename is
+// refused (a bind-mounted file), a verified backup copy is made beside the file first and the
+// content is written in place; a write that cannot be made safe that way is refused with a
+// failure saying why. What an interrupted replacement left is tidied first (see below).
 void replaceContents(const QString& path, const QByteArray& bytes);
+void replaceContents(const QString& path, const QByteArray& bytes, int attributes);
+
+// Tidies what interrupted replacements of the file left: removes the program's own temporary
+// files beside it that no running save holds, and restores the file from the backup of an
+// interrupted write in place. When the file was changed by someone else after such a write,
+// both are kept: the backup is renamed to a name that says so and a failure reports it.
+void recoverInterruptedWrite(const QString& path);
+
+// The names the program gives its temporary and backup files beside `name`.
+bool isTemporaryOf(const QString& candidate, const QString& name);
+QString backupPathOf(const QString& path);
 
 // Deletes a file; a missing file is error 53.
 void remove(const QString& path);
@@ -57,23 +72,33 @@ QStringList list(const QString& folder);
 
 namespace fp::platform::files {
 
-// A file kept open for writing across calls (the trace file).
-class WriteHandle {
+// An open file descriptor, closed when the handle goes. Also the trace file that is kept open
+// for writing across calls.
+class FileHandle {
 public:
     // Creates the file anew (an existing one is emptied).
-    static WriteHandle create(const QString& path);
-    WriteHandle() = default;
-    WriteHandle(WriteHandle&& other) noexcept;
-    WriteHandle& operator=(WriteHandle&& other) noexcept;
-    ~WriteHandle();
+    static FileHandle create(const QString& path);
+    FileHandle() = default;
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
 
     bool isOpen() const { return m_fd >= 0; }
+    int get() const { return m_fd; }
     void write(const QByteArray& bytes);
+    // Closes and forgets a failure to close.
     void close();
+    // Closes and returns 0, or the errno of the close (a delayed write error).
+    int closeReporting();
 
 private:
-    explicit WriteHandle(int fd) : m_fd(fd) {}
     int m_fd = -1;
 };
+
+// The trace file's name for it.
+using WriteHandle = FileHandle;
 
 } // namespace fp::platform::files

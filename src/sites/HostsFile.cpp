@@ -41,6 +41,7 @@ QString path() {
 
 void createIfMissing() {
     const QString file = path();
+    files::recoverInterruptedWrite(file);
     if (files::fileExists(file))
         return;
     files::createEmpty(file);
@@ -60,11 +61,14 @@ std::int32_t countSites() {
 }
 
 SiteList read() {
-    return SiteList::fromBytes(files::readAll(path()));
+    const QString file = path();
+    files::recoverInterruptedWrite(file);
+    return SiteList::fromBytes(files::readAll(file));
 }
 
 void append(const QString& address, const QString& host, const QString& comment) {
     const QString file = path();
+    files::recoverInterruptedWrite(file);
     writeUnlocked(file, [&] {
         QByteArray line = formatSiteEntry(address, host, comment);
         const std::optional<char> last = files::lastByte(file);
@@ -75,14 +79,8 @@ void append(const QString& address, const QString& host, const QString& comment)
 }
 
 void save(const SiteList& rows) {
-    const QString file = path();
-    const QByteArray content = rows.toBytes();
-    if (!files::fileExists(file)) {
-        files::replaceContents(file, content);
-        files::setAttributes(file, kReadOnly);
-        return;
-    }
-    writeUnlocked(file, [&] { files::replaceContents(file, content); });
+    // The new file is read-only before it takes the old one's place.
+    files::replaceContents(path(), rows.toBytes(), kReadOnly);
 }
 
 void clear() {

@@ -15,7 +15,8 @@ namespace HostsFile {
 
 QString path();
 
-// Creates an empty, read-only file when there is none; an existing file is left alone.
+// Creates an empty, read-only file when there is none; an existing file is left alone. What an
+// interrupted save left is tidied first (also before every read, append and save).
 void createIfMissing();
 
 // The lines that are not empty and do not begin with "#".
@@ -27,7 +28,8 @@ SiteList read();
 // without a line end is ended first, so the entry always starts a line of its own.
 void append(const QString& address, const QString& host, const QString& comment);
 
-// Replaces the file by the rows, atomically; the file is read-only afterwards.
+// Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
+// and it is read-only throughout.
 void save(const SiteList& rows);
 
 // Empties the file (never leaving it missing); it is read-only afterwards.

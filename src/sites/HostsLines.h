@@ -31,7 +31,7 @@ template <class Visit> void forEachLine(QByteArrayView content, Visit&& visit) {
         if (cr >= 0 && (cr < lf - 1 || !lfFound)) {
             line = {start, cr, LineEnd::Cr}; // a lone CR
         } else if (lfFound) {
-            const bool crlf = cr == lf - 1;
+            const bool crlf = cr >= 0 && cr == lf - 1;
             line = {start, crlf ? lf - 1 : lf, crlf ? LineEnd::CrLf : LineEnd::Lf};
         }
         visit(line);

@@ -38,6 +38,12 @@ QByteArray formatSiteEntry(const QString& address, const QString& host, const QS
     return line.toUtf8() + "\r\n";
 }
 
+SiteColumns withoutLineBreaks(SiteColumns columns) {
+    return {withoutLineBreaks(std::move(columns.address)),
+            withoutLineBreaks(std::move(columns.host)),
+            withoutLineBreaks(std::move(columns.comment))};
+}
+
 std::optional<SiteColumns> Parse_String(const QString& line) {
     const qsizetype p1 = nextSeparator(line, 0);
     if (p1 < 0)

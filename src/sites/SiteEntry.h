@@ -23,6 +23,9 @@ struct SiteColumns {
 // in a field become blanks, so that no field can start a line of its own.
 QByteArray formatSiteEntry(const QString& address, const QString& host, const QString& comment);
 
+// The columns as a SiteEntry holds them: CR, LF and NUL made blanks.
+SiteColumns withoutLineBreaks(SiteColumns columns);
+
 // Splits a line at its first two separators (TAB or the no-break space): the address
 // trimmed of blanks, the host between them, and the comment after the "#" up to the first
 // marker (empty without one). Nothing when the line has fewer than two separators.

@@ -60,6 +60,8 @@ SiteColumns SiteList::columns(std::int32_t index) const {
 }
 
 void SiteList::setColumns(std::int32_t index, SiteColumns columns) {
+    // The row shows what the file will hold.
+    columns = withoutLineBreaks(std::move(columns));
     Row& row = m_rows.at(static_cast<size_t>(index));
     if (row.source < 0) {
         m_edited[static_cast<size_t>(row.offset)] = std::move(columns);
@@ -71,7 +73,7 @@ void SiteList::setColumns(std::int32_t index, SiteColumns columns) {
 
 void SiteList::append(SiteColumns columns) {
     checkRowCapacity(m_rows.size());
-    m_edited.push_back(std::move(columns));
+    m_edited.push_back(withoutLineBreaks(std::move(columns)));
     m_rows.push_back({static_cast<qsizetype>(m_edited.size() - 1), 0, -1, LineEnd::CrLf});
 }
 
@@ -120,11 +122,24 @@ QByteArray SiteList::toBytes() const {
             continue;
         }
         out.append(lineOf(row));
-        // A line that ended the file without a line end gets one when others follow it.
-        out.append(row.end == LineEnd::None && i + 1 < m_rows.size() ? QByteArrayView("\r\n")
-                                                                     : lineEndBytes(row.end));
+        out.append(lineEndBytes(writtenEnd(i)));
     }
     return out;
+}
+
+LineEnd SiteList::writtenEnd(size_t index) const {
+    const Row& row = m_rows[index];
+    if (index + 1 == m_rows.size())
+        return row.end;
+    // A line that ended the file without a line end gets one when others follow it.
+    if (row.end == LineEnd::None)
+        return LineEnd::CrLf;
+    // A lone CR that now comes right before an empty LF line would read as one CR LF: the two
+    // lines would merge.
+    const Row& next = m_rows[index + 1];
+    if (row.end == LineEnd::Cr && next.source >= 0 && next.length == 0 && next.end == LineEnd::Lf)
+        return LineEnd::CrLf;
+    return row.end;
 }
 
 } // namespace fp::sites

@@ -43,6 +43,8 @@ private:
     };
 
     QByteArrayView lineOf(const Row& row) const;
+    // The line end written after a row: its own, unless that would join it to the next row.
+    LineEnd writtenEnd(size_t index) const;
     static QByteArrayView lineEndBytes(LineEnd end);
 
     std::vector<QByteArray> m_sources;

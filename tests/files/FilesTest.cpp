@@ -2,19 +2,21 @@
 #include "platform/RuntimeError.h"
 #include "support/FileSizeLimit.h"
 #include "support/SandboxRoot.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fp {
 namespace {
@@ -147,33 +149,173 @@ TEST_F(FilesTest, AppendThatFailsLeavesNoHalfLine) {
 }
 
 TEST_F(FilesTest, RefusedRenameFallsBackToAWriteInPlace) {
-    // A file that is a mount point cannot be renamed over, like /etc/hosts in a container.
+    // A file that is a mount point cannot be renamed over, like /etc/hosts in a container. Its
+    // owner, an ordinary user, keeps it read-only.
     SandboxRoot::write(file("Hosts"), "old\r\n");
     SandboxRoot::write(file("mounted"), "mounted\r\n");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(file("mounted").toUtf8().constData(), file("Hosts").toUtf8().constData(),
-                    nullptr, MS_BIND, nullptr) != 0)
-            ::_exit(77);
-        try {
-            files::replaceContents(file("Hosts"), "new content\r\n");
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no mount namespace here";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(file("mounted").toUtf8().constData(), 0444);
+    test::runAsOrdinaryUser(
+        sandbox.path(),
+        [&] {
+            files::replaceContents(file("Hosts"), "new content\r\n",
+                                   files::Archive | files::ReadOnly);
+            EXPECT_EQ(modeOf(file("Hosts")), 0444u);
+        },
+        [&](QString& reason) {
+            return test::bindOverInOwnMountNamespace(file("mounted"), file("Hosts"), reason);
+        });
+    if (IsSkipped())
+        return;
     // The write went through the mount into the file behind it, and the backup is gone.
     EXPECT_EQ(SandboxRoot::read(file("mounted")), "new content\r\n");
-    EXPECT_FALSE(QFile::exists(file("Hosts.fleetpath-backup")));
+    EXPECT_EQ(modeOf(file("mounted")), 0444u);
+    EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Hosts"), QStringLiteral("mounted")}));
+}
+
+TEST_F(FilesTest, AWriteThatCannotBeMadeSafeIsRefusedWithItsReason) {
+    // The folder takes no new file: no temporary file, and no backup for a write in place.
+    SandboxRoot::write(file("Hosts"), "old\r\n");
+    ::chmod(sandbox.windows().toUtf8().constData(), 0555);
+    test::runAsOrdinaryUser(sandbox.path(), [&] {
+        try {
+            files::replaceContents(file("Hosts"), "new\r\n");
+            ADD_FAILURE() << "the file was written without a backup";
+        } catch (const RuntimeError& failure) {
+            EXPECT_EQ(failure.number(), 70);
+            EXPECT_TRUE(failure.description().contains(QStringLiteral("cannot be replaced safely")))
+                << failure.description().toStdString();
+        }
+        EXPECT_EQ(SandboxRoot::read(file("Hosts")), "old\r\n");
+    });
+    ::chmod(sandbox.windows().toUtf8().constData(), 0755);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
+}
+
+TEST_F(FilesTest, ASymbolicLinkIsFollowedAndItsTargetReplacedInItsOwnFolder) {
+    const QString real = sandbox.path() + QStringLiteral("/etc");
+    QDir().mkpath(real);
+    SandboxRoot::write(real + QStringLiteral("/hosts"), "old\r\n");
+    ::chmod((real + QStringLiteral("/hosts")).toUtf8().constData(), 0640);
+    for (const QString& target :
+         {QStringLiteral("../etc/hosts"), real + QStringLiteral("/hosts")}) {
+        QFile::remove(file("Hosts"));
+        ASSERT_TRUE(QFile::link(target, file("Hosts")));
+        files::replaceContents(file("Hosts"), "new " + target.toUtf8() + "\r\n",
+                               files::Archive | files::ReadOnly);
+        EXPECT_EQ(QFileInfo(file("Hosts")).symLinkTarget(), real + QStringLiteral("/hosts"));
+        EXPECT_EQ(SandboxRoot::read(real + QStringLiteral("/hosts")),
+                  "new " + target.toUtf8() + "\r\n");
+        EXPECT_EQ(modeOf(real + QStringLiteral("/hosts")), 0440u);
+        EXPECT_EQ(QDir(real).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("hosts")});
+        ::chmod((real + QStringLiteral("/hosts")).toUtf8().constData(), 0640);
+    }
+}
+
+// A process that has ended, so its id names no live process.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedUnlessARunningSaveHoldsThem) {
+    const QByteArray dead = QByteArray::number(endedProcess());
+    const QByteArray self = QByteArray::number(::getpid());
+    struct Case {
+        QByteArray name;
+        bool held; // locked by an open save
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Hosts.fleetpath-" + dead + ".a1B2c3", false, true},
+        {".Hosts.fleetpath-" + self + ".d4E5f6", false, true},
+        {".Hosts.fleetpath-" + self + ".g7H8i9", true, false},
+        {".Hosts.fleetpath-1.j0K1l2", false, false}, // a live process still between its steps
+        {".Hosts.XYZ123", false, false},             // not the program's own
+        {".Other.fleetpath-" + dead + ".m3N4o5", false, false},
+        {".Hosts.fleetpath-" + dead + ".toolong7", false, false},
+    };
+    SandboxRoot::write(file("Hosts"), "old\r\n");
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        SandboxRoot::write(file(c.name.constData()), "partial");
+        if (c.held) {
+            locks.push_back(::open(file(c.name.constData()).toUtf8().constData(), O_RDONLY));
+            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+        }
+    }
+    files::replaceContents(file("Hosts"), "new\r\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(file(c.name.constData())), !c.removed) << c.name.toStdString();
+    for (const int fd : locks)
+        ::close(fd);
+}
+
+TEST_F(FilesTest, AnInterruptedWriteInPlaceIsUndoneFromItsBackup) {
+    const QByteArray old("127.0.0.1 localhost\r\n1.1.1.1\tkeep\t# - Ombrel Fleetpath\r\n");
+    const QByteArray torn("127.0.0.1 localhost\r\n2.2.2.2\tne");
+    struct Case {
+        const char* what;
+        QByteArray hosts;
+        int secondsAfterBackup; // when the file was last written
+        QByteArray expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"a write cut short", torn, 0, old, false},
+        {"a write finished but not yet tidied", "new\r\n", 1, old, false},
+        {"killed before the write began", old, 0, old, false},
+        {"changed by someone else long after", "edited later\r\n", 3600, "edited later\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : folderNames())
+            QFile::remove(file(name.toUtf8().constData()));
+        SandboxRoot::write(file("Hosts"), c.hosts);
+        SandboxRoot::write(files::backupPathOf(file("Hosts")), old);
+        ::chmod(file("Hosts").toUtf8().constData(), 0644);
+        ::chmod(files::backupPathOf(file("Hosts")).toUtf8().constData(), 0444);
+        const timespec now{::time(nullptr), 0};
+        const timespec later{now.tv_sec + c.secondsAfterBackup, 0};
+        const timespec backupTimes[2] = {now, now};
+        const timespec hostsTimes[2] = {later, later};
+        ::utimensat(AT_FDCWD, files::backupPathOf(file("Hosts")).toUtf8().constData(), backupTimes,
+                    0);
+        ::utimensat(AT_FDCWD, file("Hosts").toUtf8().constData(), hostsTimes, 0);
+
+        bool reported = false;
+        try {
+            files::recoverInterruptedWrite(file("Hosts"));
+        } catch (const RuntimeError& failure) {
+            reported = true;
+            EXPECT_TRUE(failure.description().contains(QStringLiteral("Hosts.fleetpath-kept")))
+                << failure.description().toStdString();
+        }
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(SandboxRoot::read(file("Hosts")), c.expected);
+        EXPECT_FALSE(QFile::exists(files::backupPathOf(file("Hosts"))));
+        if (c.reported) {
+            // Neither content is lost.
+            EXPECT_EQ(SandboxRoot::read(file("Hosts.fleetpath-kept")), old);
+        } else {
+            EXPECT_EQ(modeOf(file("Hosts")), c.hosts == old ? 0644u : 0444u);
+            EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
+        }
+    }
+}
+
+TEST_F(FilesTest, ABackupHeldByARunningWriteIsLeftAlone) {
+    SandboxRoot::write(file("Hosts"), "half");
+    SandboxRoot::write(files::backupPathOf(file("Hosts")), "old\r\n");
+    const int held = ::open(files::backupPathOf(file("Hosts")).toUtf8().constData(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    files::recoverInterruptedWrite(file("Hosts"));
+    ::close(held);
+    EXPECT_EQ(SandboxRoot::read(file("Hosts")), "half");
+    EXPECT_EQ(SandboxRoot::read(files::backupPathOf(file("Hosts"))), "old\r\n");
 }
 
 TEST_F(FilesTest, FailuresCarryTheirRunTimeNumbers) {

@@ -2,6 +2,7 @@
 #include "platform/linux/RegHive.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -393,19 +394,16 @@ TEST_F(ModRegistryTest, ARegistryFolderThatCannotBeMadeShowsTheFailureBox) {
 }
 
 TEST_F(ModRegistryTest, AnUnwritableRegistryFolderShowsTheFailureBox) {
-    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     QFile::setPermissions(sandbox.registry(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(sandbox.registry()).isWritable()) {
-        QFile::setPermissions(sandbox.registry(), all);
-        GTEST_SKIP() << "folder permissions do not bind this user";
-    }
-    const std::int32_t status = RegistrySetKeyValue(HKEY_LOCAL_MACHINE, kFleetpath, kFirstRun,
-                                                    QStringLiteral("No"), REG_BINARY);
-    QFile::setPermissions(sandbox.registry(), all);
-    EXPECT_NE(status, 0);
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("RegistrySetKeyValue"));
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Error: ")));
+    test::runAsOrdinaryUser(sandbox.path(), [&] {
+        const std::int32_t status = RegistrySetKeyValue(HKEY_LOCAL_MACHINE, kFleetpath, kFirstRun,
+                                                        QStringLiteral("No"), REG_BINARY);
+        EXPECT_NE(status, 0);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("RegistrySetKeyValue"));
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Error: ")));
+        EXPECT_FALSE(QFile::exists(hive("machine.reg")));
+    });
     EXPECT_FALSE(QFile::exists(hive("machine.reg")));
 }
 

@@ -3,6 +3,10 @@
 #include "sites/HostsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramFixture.h"
+#include "support/Unprivileged.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QSignalSpy>
 
@@ -121,6 +125,15 @@ TEST_F(HostsFileTest, EveryLineSurvivesFillAndSaveCycles) {
     EXPECT_TRUE(readOnly());
 }
 
+TEST_F(HostsFileTest, FilesOfEmptyLinesAndLoneCrsSurviveASaveByteForByte) {
+    for (const QByteArray& content : {QByteArray("\n"), QByteArray("\n\r\n"), QByteArray("\r\n\n"),
+                                      QByteArray("\r\r\n\n"), QByteArray("\na\r")}) {
+        writeHosts(content);
+        fillAndSave();
+        EXPECT_EQ(hostsContent(), content) << content.toHex().toStdString();
+    }
+}
+
 TEST_F(HostsFileTest, SavedListReplacesTheFileRowByRow) {
     writeHosts("127.0.0.1 localhost\r\n1.1.1.1\ta\t# - Ombrel Fleetpath\r\n2.2.2.2\tb\t#B - Ombrel "
                "Fleetpath\r\n");
@@ -153,6 +166,55 @@ TEST_F(HostsFileTest, SaveThatFailsKeepsTheOldFileAndTheList) {
     EXPECT_EQ(list.count(), 5001);
     EXPECT_TRUE(lastErrorText().contains(
         QStringLiteral("frmMain Save_Urls on line 110\r\nError (61) Disk full")));
+}
+
+// The owner of a read-only hosts file, an ordinary user, can add and save: the read-only
+// attribute is lifted for an addition only, and a saved file is read-only from the start.
+TEST_F(HostsFileTest, AReadOnlyHostsFileTakesAdditionsAndSavesFromItsOwner) {
+    writeHosts("127.0.0.1 localhost\r\n");
+    ::chmod(hosts().toUtf8().constData(), 0444);
+    test::runAsOrdinaryUser(sandbox.path(), [&] {
+        QString host = QStringLiteral("a.example");
+        EXPECT_TRUE(store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString()))
+            << lastErrorText().toStdString();
+        EXPECT_TRUE(readOnly());
+        ASSERT_TRUE(store.Fill_List(list));
+        list.removeSite(0);
+        EXPECT_TRUE(store.Save_Urls(list)) << lastErrorText().toStdString();
+        EXPECT_TRUE(readOnly());
+    });
+    EXPECT_EQ(hostsContent(), "1.1.1.1\ta.example\t# - Ombrel Fleetpath\r\n");
+}
+
+// A hosts file that is a link to a file elsewhere stays a link: additions and saves both go
+// to the file it points to.
+TEST_F(HostsFileTest, ALinkedHostsFileStaysALinkForAdditionsAndSaves) {
+    const QString real = sandbox.path() + QStringLiteral("/etc");
+    QDir().mkpath(real);
+    test::SandboxRoot::write(real + QStringLiteral("/hosts"), "127.0.0.1 localhost\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../etc/hosts"), hosts()));
+    QString host = QStringLiteral("a.example");
+    ASSERT_TRUE(store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString()));
+    ASSERT_TRUE(store.Fill_List(list));
+    list.removeSite(0);
+    ASSERT_TRUE(store.Save_Urls(list));
+    EXPECT_TRUE(QFileInfo(hosts()).isSymLink());
+    EXPECT_EQ(test::SandboxRoot::read(real + QStringLiteral("/hosts")),
+              "1.1.1.1\ta.example\t# - Ombrel Fleetpath\r\n");
+    EXPECT_TRUE(readOnly());
+}
+
+// What a save cut short in the middle of a write in place left is put right before the list
+// is filled from the file, so the torn content never reaches the list or the next save.
+TEST_F(HostsFileTest, ATornFileLeftByAnInterruptedSaveIsRestoredBeforeItIsRead) {
+    const QByteArray old("127.0.0.1 localhost\r\n1.1.1.1\tkept\t# - Ombrel Fleetpath\r\n");
+    writeHosts("127.0.0.1 localhost\r\n2.2.2.2\tcu");
+    test::SandboxRoot::write(hosts() + QStringLiteral(".fleetpath-backup"), old);
+    ASSERT_TRUE(store.Fill_List(list));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.data(list.index(1, SiteListModel::Url)).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(hostsContent(), old);
+    EXPECT_FALSE(QFile::exists(hosts() + QStringLiteral(".fleetpath-backup")));
 }
 
 TEST_F(HostsFileTest, StartUpCountSkipsEmptyAndCommentLines) {

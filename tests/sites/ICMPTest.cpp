@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace fp::sites {
 namespace {
 
@@ -81,8 +85,24 @@ TEST(ICMPTest, DottedAddressIsInMemoryOrder) {
     EXPECT_EQ(ICMP::DottedAddress({255, 255, 255, 0}), QStringLiteral("255.255.255.0"));
 }
 
+// True when this process may open an ICMP socket of either kind: a datagram one (allowed by
+// net.ipv4.ping_group_range) or a raw one (root, or CAP_NET_RAW).
+bool canOpenAnIcmpSocket() {
+    for (const int kind : {SOCK_DGRAM, SOCK_RAW}) {
+        const int fd = ::socket(AF_INET, kind | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The real resolver and echo, on this machine only.
 TEST(ICMPTest, LocalhostResolvesAndAnswersForReal) {
+    if (!canOpenAnIcmpSocket())
+        GTEST_SKIP() << "this user may open neither a datagram nor a raw ICMP socket "
+                        "(see net.ipv4.ping_group_range)";
     ICMP icmp;
     const bool answered = icmp.DoPing(QStringLiteral("localhost"));
     EXPECT_EQ(icmp.LastIP(), QStringLiteral("127.0.0.1"));

@@ -118,6 +118,21 @@ TEST(SiteList, EditedRowsAreWrittenAsSiteEntries) {
               QByteArray("127.0.0.1\tlocalhost\t#loop - Ombrel Fleetpath\r\n# keep\n"));
 }
 
+TEST(SiteList, EditedAndAddedRowsShowLineBreaksAsTheFileWillHoldThem) {
+    SiteList list = SiteList::fromBytes("a\r\n");
+    const SiteColumns broken{QStringLiteral("1.1.1.1\n"), QString::fromLatin1("h\0x", 3),
+                             QStringLiteral("two\r\nlines")};
+    const SiteColumns shown{QStringLiteral("1.1.1.1 "), QStringLiteral("h x"),
+                            QStringLiteral("two  lines")};
+    list.setColumns(0, broken);
+    list.append(broken);
+    for (std::int32_t row = 0; row < list.count(); ++row)
+        EXPECT_EQ(list.columns(row), shown) << row;
+    const SiteList reread = SiteList::fromBytes(list.toBytes());
+    ASSERT_EQ(reread.count(), 2);
+    EXPECT_EQ(reread.columns(1).comment, shown.comment);
+}
+
 TEST(SiteList, ListsAppendInOrder) {
     SiteList first = SiteList::fromBytes("a\r\n");
     first.append({QStringLiteral("1.1.1.1"), QStringLiteral("x"), QString()});

@@ -27,9 +27,21 @@ QString hiveFileName(RegHandle root) {
     return root == HKEY_LOCAL_MACHINE ? QStringLiteral("machine.reg") : QStringLiteral("user.reg");
 }
 
-// Names that a hive file can hold: a line end or NUL in a name would break its line.
+// Names that a hive file can hold and give back unchanged: a line end or NUL in a name would
+// break its line, and a lone surrogate has no UTF-8 form.
 bool isStorableName(const QString& name) {
-    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
+    return QStringView(name).isValidUtf16() &&
+           std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// A key path that a hive file can hold and read back: within the limits of depth and length.
+bool isStorableKeyPath(const QString& root, const QStringList& base, const QStringList& names) {
+    return base.size() + names.size() <= kMaxKeyDepth &&
+           std::all_of(names.begin(), names.end(),
+                       [](const QString& name) {
+                           return name.size() <= kMaxKeyNameLength && isStorableName(name);
+                       }) &&
+           (QStringList{root} + base + names).join(QLatin1Char('\\')).size() <= kMaxKeyPathLength;
 }
 
 std::uint32_t byteLength(const QString& name) {
@@ -84,7 +96,7 @@ public:
         if (!isRoot(parent) && !(base->access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
         const QStringList names = RegHive::splitPath(path);
-        if (!std::all_of(names.begin(), names.end(), isStorableName))
+        if (!isStorableKeyPath(rootName(base->root), base->path, names))
             return ERROR_INVALID_PARAMETER;
         HiveKey* baseKey = locate(*base);
         if (!baseKey)
@@ -128,7 +140,7 @@ public:
         RegHandle root = 0;
         if (const std::int32_t status = access(handle, KEY_SET_VALUE, key, &root))
             return status;
-        if (!isStorableName(name))
+        if (name.size() > kMaxValueNameLength || !isStorableName(name))
             return ERROR_INVALID_PARAMETER;
         key->setValue(name, type, data);
         save(root);
@@ -268,6 +280,10 @@ private:
         QByteArray bytes = exists ? files::readAll(file) : QByteArray();
         if (!slot.valid || slot.file != file || slot.exists != exists || slot.bytes != bytes) {
             slot.hive = RegHive::parse(bytes);
+            if (slot.hive.isDamaged())
+                qWarning("The registry hive %s is damaged (%s): what can be read is used, and the "
+                         "file is kept beside it before it is next written.",
+                         qPrintable(file), qPrintable(slot.hive.damage()));
             slot.file = file;
             slot.exists = exists;
             slot.bytes = std::move(bytes);

@@ -78,11 +78,16 @@ bool isRootName(const QString& name) {
                        [&](QLatin1StringView root) { return sameName(name, root); });
 }
 
-// A key name read from a file: no control characters and nothing that failed to decode.
+// A name that is written back exactly as it was read: nothing that failed to decode and no
+// lone surrogate (UTF-8 has no form for it).
+bool isExactName(const QString& name) {
+    return QStringView(name).isValidUtf16() && !name.contains(QChar::ReplacementCharacter);
+}
+
+// A key name read from a file: also no control characters.
 bool isReadableKeyName(const QString& name) {
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c == QChar::ReplacementCharacter;
-    });
+    return isExactName(name) &&
+           std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
 // A quoted text with \\ and \" escapes, starting at `pos` (on the opening quote). Moves `pos`
@@ -203,6 +208,9 @@ public:
         : m_lines(splitLines(text)), m_top(top),
           m_lastLineEnded(text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {}
 
+    // What was not understood first, with its line; empty when everything was.
+    const QString& damage() const { return m_damage; }
+
     // True when everything was understood.
     bool read() {
         bool headerSeen = false;
@@ -214,7 +222,7 @@ public:
                 headerSeen = true;
                 if (line.trimmed() == kHeader || line.trimmed() == kOldHeader)
                     continue;
-                m_damaged = true;
+                damaged(QStringLiteral("no registry editor header"));
             }
             if (line.startsWith(QLatin1Char('[')))
                 readSection(line);
@@ -229,7 +237,7 @@ private:
         m_current = nullptr;
         const QString header = line.trimmed();
         if (!header.endsWith(QLatin1Char(']'))) {
-            m_damaged = true;
+            damaged(QStringLiteral("a key line without its closing bracket"));
             return;
         }
         QString path = header.mid(1, header.size() - 2);
@@ -237,9 +245,22 @@ private:
         if (removal)
             path.remove(0, 1);
         const QStringList names = RegHive::splitPath(path);
-        if (names.isEmpty() || !isRootName(names.first()) ||
-            !std::all_of(names.begin(), names.end(), isReadableKeyName)) {
-            m_damaged = true;
+        if (names.isEmpty() || !isRootName(names.first())) {
+            damaged(QStringLiteral("a key outside the registry's roots"));
+            return;
+        }
+        if (names.size() - 1 > kMaxKeyDepth || path.size() > kMaxKeyPathLength) {
+            damaged(QStringLiteral("a key nested deeper than %1 levels or with a path longer than "
+                                   "%2 characters")
+                        .arg(kMaxKeyDepth)
+                        .arg(kMaxKeyPathLength));
+            return;
+        }
+        if (!std::all_of(names.begin(), names.end(), [](const QString& name) {
+                return name.size() <= kMaxKeyNameLength && isReadableKeyName(name);
+            })) {
+            damaged(QStringLiteral("a key name that is too long or cannot be written back as it "
+                                   "is"));
             return;
         }
         if (removal)
@@ -256,7 +277,12 @@ private:
         } else if (line.startsWith(QLatin1Char('"'))) {
             const std::optional<QString> quoted = readQuoted(line, pos);
             if (!quoted) {
-                m_damaged = true;
+                damaged(QStringLiteral("a value name without its closing quote"));
+                return;
+            }
+            if (quoted->size() > kMaxValueNameLength || !isExactName(*quoted)) {
+                damaged(QStringLiteral("a value name that is too long or cannot be written back "
+                                       "as it is"));
                 return;
             }
             name = *quoted;
@@ -264,14 +290,18 @@ private:
         while (pos < line.size() && line[pos].isSpace())
             ++pos;
         if (pos == 0 || pos >= line.size() || line[pos] != QLatin1Char('=')) {
-            m_damaged = true;
+            damaged(QStringLiteral("a line that is neither a key nor a value"));
             return;
         }
         const QString data = withContinuations(line.mid(pos + 1));
         const bool cut = m_index == m_lines.size() - 1 && !m_lastLineEnded;
         const std::optional<ValueData> value = parseData(data, cut);
-        if (!value || !m_current) {
-            m_damaged = true;
+        if (!value) {
+            damaged(QStringLiteral("value data that cannot be read"));
+            return;
+        }
+        if (!m_current) {
+            damaged(QStringLiteral("a value outside a readable key"));
             return;
         }
         if (value->remove)
@@ -297,12 +327,19 @@ private:
         return logical;
     }
 
+    void damaged(const QString& what) {
+        if (!m_damaged)
+            m_damage = QStringLiteral("line %1: %2").arg(m_index + 1).arg(what);
+        m_damaged = true;
+    }
+
     QStringList m_lines;
     HiveKey& m_top;
     bool m_lastLineEnded;
     qsizetype m_index = 0;
     HiveKey* m_current = nullptr;
     bool m_damaged = false;
+    QString m_damage;
 };
 
 // ---- writing ---------------------------------------------------------------------------
@@ -373,31 +410,64 @@ QString valueLine(const HiveValue& value) {
     return hexLines(head + kind, value.data);
 }
 
-void writeKey(QString& out, const HiveKey& key, const QString& path) {
+void writeSection(QString& out, const HiveKey& key, const QString& path) {
     out += QLatin1Char('[') + path + QLatin1Char(']') + kLineEnd;
     for (const HiveValue& value : key.values())
         out += valueLine(value);
     out += kLineEnd;
-    for (const auto& subKey : key.subKeys())
-        writeKey(out, *subKey, path + QLatin1Char('\\') + subKey->name());
+}
+
+// A root and every key below it, parents before their sub-keys, without recursion.
+void writeTree(QString& out, const HiveKey& root) {
+    QString path = root.name();
+    writeSection(out, root, path);
+    std::vector<std::pair<const HiveKey*, size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const HiveKey* key = stack.back().first;
+        const size_t next = stack.back().second++;
+        if (next == key->subKeys().size()) {
+            stack.pop_back();
+            if (!stack.empty())
+                path.truncate(path.size() - key->name().size() - 1);
+            continue;
+        }
+        const HiveKey* subKey = key->subKeys()[next].get();
+        path += QLatin1Char('\\') + subKey->name();
+        writeSection(out, *subKey, path);
+        stack.emplace_back(subKey, 0);
+    }
 }
 
 } // namespace
 
 // ---- HiveKey ---------------------------------------------------------------------------
 
+HiveKey::HiveKey(QString name) : m_name(std::move(name)), m_folded(foldName(m_name)) {}
+
+HiveKey::~HiveKey() {
+    // Sub-keys are taken apart one at a time, so that no destructor runs inside another.
+    std::vector<std::unique_ptr<HiveKey>> pending = std::move(m_subKeys);
+    while (!pending.empty()) {
+        std::unique_ptr<HiveKey> key = std::move(pending.back());
+        pending.pop_back();
+        for (auto& subKey : key->m_subKeys)
+            pending.push_back(std::move(subKey));
+        key->m_subKeys.clear();
+    }
+}
+
 std::vector<std::unique_ptr<HiveKey>>::const_iterator
-HiveKey::lowerBound(const QString& upper) const {
-    return std::lower_bound(m_subKeys.begin(), m_subKeys.end(), upper,
+HiveKey::lowerBound(const QString& folded) const {
+    return std::lower_bound(m_subKeys.begin(), m_subKeys.end(), folded,
                             [](const std::unique_ptr<HiveKey>& key, const QString& name) {
-                                return foldName(key->name()) < name;
+                                return key->m_folded < name;
                             });
 }
 
 HiveKey* HiveKey::subKey(const QString& name) const {
-    const QString upper = foldName(name);
-    const auto it = lowerBound(upper);
-    return it != m_subKeys.end() && foldName((*it)->name()) == upper ? it->get() : nullptr;
+    const QString folded = foldName(name);
+    const auto it = lowerBound(folded);
+    return it != m_subKeys.end() && (*it)->m_folded == folded ? it->get() : nullptr;
 }
 
 HiveKey& HiveKey::ensureSubKey(const QString& name) {
@@ -408,9 +478,9 @@ HiveKey& HiveKey::ensureSubKey(const QString& name) {
 }
 
 bool HiveKey::removeSubKey(const QString& name) {
-    const QString upper = foldName(name);
-    const auto it = lowerBound(upper);
-    if (it == m_subKeys.end() || foldName((*it)->name()) != upper)
+    const QString folded = foldName(name);
+    const auto it = lowerBound(folded);
+    if (it == m_subKeys.end() || (*it)->m_folded != folded)
         return false;
     m_subKeys.erase(it);
     return true;
@@ -441,31 +511,33 @@ bool HiveKey::remove(const QStringList& path) {
 }
 
 const HiveValue* HiveKey::value(const QString& name) const {
-    const auto it = std::find_if(m_values.begin(), m_values.end(), [&](const HiveValue& value) {
-        return sameName(value.name, name);
-    });
-    return it == m_values.end() ? nullptr : &*it;
+    const auto it = m_valueIndex.constFind(foldName(name));
+    return it == m_valueIndex.cend() ? nullptr : &m_values[*it];
 }
 
 void HiveKey::setValue(const QString& name, std::uint32_t type, QByteArray data) {
-    const auto it = std::find_if(m_values.begin(), m_values.end(), [&](const HiveValue& value) {
-        return sameName(value.name, name);
-    });
-    if (it == m_values.end()) {
+    const QString folded = foldName(name);
+    const auto it = m_valueIndex.constFind(folded);
+    if (it == m_valueIndex.cend()) {
+        m_valueIndex.insert(folded, m_values.size());
         m_values.push_back({name, type, std::move(data)});
         return;
     }
-    it->type = type;
-    it->data = std::move(data);
+    HiveValue& value = m_values[*it];
+    value.type = type;
+    value.data = std::move(data);
 }
 
 bool HiveKey::removeValue(const QString& name) {
-    const auto it = std::find_if(m_values.begin(), m_values.end(), [&](const HiveValue& value) {
-        return sameName(value.name, name);
-    });
-    if (it == m_values.end())
+    const auto it = m_valueIndex.find(foldName(name));
+    if (it == m_valueIndex.end())
         return false;
-    m_values.erase(it);
+    const size_t removed = *it;
+    m_valueIndex.erase(it);
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(removed));
+    for (size_t& index : m_valueIndex)
+        if (index > removed)
+            --index;
     return true;
 }
 
@@ -473,14 +545,21 @@ bool HiveKey::removeValue(const QString& name) {
 
 RegHive RegHive::parse(const QByteArray& bytes) {
     RegHive hive;
-    hive.m_damaged = !HiveReader(decode(bytes), *hive.m_top).read();
+    if (bytes.size() > kMaxHiveBytes) {
+        hive.m_damaged = true;
+        hive.m_damage = QStringLiteral("the file is larger than %1 bytes").arg(kMaxHiveBytes);
+        return hive;
+    }
+    HiveReader reader(decode(bytes), *hive.m_top);
+    hive.m_damaged = !reader.read();
+    hive.m_damage = reader.damage();
     return hive;
 }
 
 QByteArray RegHive::toBytes() const {
     QString out = kHeader + kLineEnd + kLineEnd;
     for (const auto& root : m_top->subKeys())
-        writeKey(out, *root, root->name());
+        writeTree(out, *root);
     return out.toUtf8();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,14 @@
 
 namespace fp::platform {
 
+// Limits of a hive, after the registry's own: keys nested deeper below their root, longer
+// names, longer key paths and larger files are not read, and the hive counts as damaged.
+inline constexpr qsizetype kMaxKeyDepth = 512;
+inline constexpr qsizetype kMaxKeyNameLength = 255;
+inline constexpr qsizetype kMaxKeyPathLength = 16383;
+inline constexpr qsizetype kMaxValueNameLength = 16383;
+inline constexpr qsizetype kMaxHiveBytes = 32 * 1024 * 1024;
+
 // One registry value: its type code and its bytes as the registry holds them.
 struct HiveValue {
     QString name;
@@ -18,10 +27,13 @@ struct HiveValue {
 };
 
 // A key of a hive: sub-keys ordered by name without regard to case, values in the order they
-// were made. Names compare without regard to case and keep the case they were first given.
+// were made and found through an index of their case-folded names. Names compare without
+// regard to case and keep the case they were first given. A tree of any depth is destroyed
+// without recursion.
 class HiveKey {
 public:
-    explicit HiveKey(QString name = {}) : m_name(std::move(name)) {}
+    explicit HiveKey(QString name = {});
+    ~HiveKey();
     HiveKey(const HiveKey&) = delete;
     HiveKey& operator=(const HiveKey&) = delete;
 
@@ -43,11 +55,13 @@ public:
     const std::vector<HiveValue>& values() const { return m_values; }
 
 private:
-    std::vector<std::unique_ptr<HiveKey>>::const_iterator lowerBound(const QString& upper) const;
+    std::vector<std::unique_ptr<HiveKey>>::const_iterator lowerBound(const QString& folded) const;
 
     QString m_name;
+    QString m_folded;
     std::vector<std::unique_ptr<HiveKey>> m_subKeys;
     std::vector<HiveValue> m_values;
+    QHash<QString, size_t> m_valueIndex; // folded name -> index into m_values
 };
 
 // A hive in the ".reg" text format that the registry editor exports: a header line, then
@@ -66,6 +80,8 @@ public:
     HiveKey& top() { return *m_top; }
     const HiveKey& top() const { return *m_top; }
     bool isDamaged() const { return m_damaged; }
+    // What made the hive damaged, first thing first ("line 3: ..."); empty when it is not.
+    const QString& damage() const { return m_damage; }
 
     // The names of a backslash-separated path; empty names are dropped.
     static QStringList splitPath(const QString& path);
@@ -73,6 +89,7 @@ public:
 private:
     std::unique_ptr<HiveKey> m_top = std::make_unique<HiveKey>();
     bool m_damaged = false;
+    QString m_damage;
 };
 
 } // namespace fp::platform

@@ -1,0 +1,64 @@
+#!/bin/sh
+# The libFuzzer targets of tests/fuzz, built with clang under AddressSanitizer and UBSan into
+# build-fuzz/ (or $FLEETPATH_FUZZ_BUILD_DIR).
+#
+#   scripts/fuzz.sh TARGET [SECONDS]   fuzz one target (hosts_lines, parse_string, reg_hive, ...)
+#                                      for SECONDS (default 600); new inputs and any crash go to
+#                                      build-fuzz/work/TARGET, the seeds in the tree stay as they are
+#   scripts/fuzz.sh --replay           run every seed corpus once (part of scripts/test.sh)
+#   scripts/fuzz.sh --list             the targets
+#
+# A target is tests/fuzz/TARGET.cpp with its seeds in tests/fuzz/corpus/TARGET/.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${FLEETPATH_FUZZ_BUILD_DIR:-build-fuzz}"
+
+targets() {
+    for folder in tests/fuzz/corpus/*/; do basename "$folder"; done
+}
+
+if [ "${1:-}" = "--list" ]; then
+    targets
+    exit 0
+fi
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz: clang++ is missing, so the fuzz targets are skipped (scripts/setup.sh installs clang)"
+    exit 0
+fi
+
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DFLEETPATH_FUZZ=ON -DFLEETPATH_BUILD_TESTS=OFF -DFLEETPATH_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$BUILD_DIR" --target fuzz_all
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+if [ "${1:-}" = "--replay" ]; then
+    mkdir -p "$BUILD_DIR/work"
+    for target in $(targets); do
+        log="$BUILD_DIR/work/replay-$target.log"
+        if "$BUILD_DIR/tests/fuzz/fuzz_$target" -runs=0 "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+            echo "fuzz: $target: $(grep -E '^Done' "$log") over the seeds in tests/fuzz/corpus/$target"
+        else
+            cat "$log"
+            echo "fuzz: $target fails on a seed of tests/fuzz/corpus/$target (see above)" >&2
+            exit 1
+        fi
+    done
+    exit 0
+fi
+
+target="${1:?usage: scripts/fuzz.sh TARGET [SECONDS] | --replay | --list}"
+seconds="${2:-600}"
+if [ ! -d "tests/fuzz/corpus/$target" ]; then
+    echo "fuzz: no target $target; the targets are: $(targets | tr '\n' ' ')" >&2
+    exit 2
+fi
+work="$BUILD_DIR/work/$target"
+mkdir -p "$work"
+# Long seeds (hives of 800 KB) are replayed whole by --replay; fuzzing works on short inputs.
+exec "$BUILD_DIR/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work" "tests/fuzz/corpus/$target"

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Kills saves of the hosts file at random moments, KILLS times for each way of saving (the
+# rename, and the write in place inside a mount namespace), and reports torn files, wrong modes
+# and files left behind. The test suite runs 200 of each; this runs as many as asked.
+#   scripts/kill-saves.sh [KILLS]      (default 2000)
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${FLEETPATH_BUILD_DIR:-build}"
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD_DIR" --target test_sites
+FLEETPATH_KILLS="${1:-2000}" QT_QPA_PLATFORM=offscreen \
+    "$BUILD_DIR/tests/test_sites" --gtest_filter='SaveKillTest.*'
