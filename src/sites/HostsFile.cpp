@@ -1,10 +1,15 @@
 #include "sites/HostsFile.h"
 
+#include "platform/Elevation.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
 #include "sites/HostsLines.h"
+#include "sites/HostsRequest.h"
+#include "sites/SystemNames.h"
+
+#include <QSysInfo>
 
 #include <limits>
 
@@ -33,6 +38,18 @@ template <class Write> void writeUnlocked(const QString& file, Write&& write) {
     files::setAttributes(file, kReadOnly);
 }
 
+// Writes the running user may not make go to the privileged helper; true when it made this
+// one (a failure it reports is thrown as the run-time error it names).
+bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
+    platform::IElevation& elevation = platform::elevation();
+    if (!elevation.needed(path()))
+        return false;
+    const QByteArray reply = elevation.send(HostsRequest::encode({operation, payload}));
+    if (const std::optional<HostsRequest::Failure> failure = HostsRequest::parseReply(reply))
+        throw RuntimeError(failure->number, failure->description);
+    return true;
+}
+
 } // namespace
 
 QString path() {
@@ -42,7 +59,7 @@ QString path() {
 void createIfMissing() {
     const QString file = path();
     files::recoverInterruptedWrite(file);
-    if (files::fileExists(file))
+    if (files::fileExists(file) || madeByHelper(HostsRequest::Operation::Create))
         return;
     files::createEmpty(file);
     files::setAttributes(file, kReadOnly);
@@ -67,6 +84,9 @@ SiteList read() {
 }
 
 void append(const QString& address, const QString& host, const QString& comment) {
+    if (madeByHelper(HostsRequest::Operation::Append,
+                     HostsRequest::appendPayload(address, host, comment)))
+        return;
     const QString file = path();
     files::recoverInterruptedWrite(file);
     writeUnlocked(file, [&] {
@@ -79,12 +99,30 @@ void append(const QString& address, const QString& host, const QString& comment)
 }
 
 void save(const SiteList& rows) {
+    if (madeByHelper(HostsRequest::Operation::Save, rows.toBytes()))
+        return;
     // The new file is read-only before it takes the old one's place.
     files::replaceContents(path(), rows.toBytes(), kReadOnly);
 }
 
-void clear() {
-    save(SiteList());
+std::int32_t clear() {
+    const QString file = path();
+    files::recoverInterruptedWrite(file);
+    const QByteArray content = files::readAll(file);
+    const QString machine = QSysInfo::machineHostName();
+    QByteArray kept;
+    std::int32_t keptLines = 0;
+    forEachLine(content, [&](const LineSpan& line) {
+        const QByteArrayView text =
+            QByteArrayView(content).sliced(line.start, line.end - line.start);
+        if (!isSystemNameLine(text, machine))
+            return;
+        kept += text;
+        kept += "\r\n";
+        ++keptLines;
+    });
+    save(SiteList::fromBytes(kept));
+    return keptLines;
 }
 
 QString otherListPath() {
@@ -92,6 +130,8 @@ QString otherListPath() {
 }
 
 void restoreOtherList() {
+    if (madeByHelper(HostsRequest::Operation::Restore))
+        return;
     const QString other = otherListPath();
     const QString file = path();
     if (files::fileExists(file))

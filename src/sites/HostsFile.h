@@ -28,12 +28,17 @@ SiteList read();
 // without a line end is ended first, so the entry always starts a line of its own.
 void append(const QString& address, const QString& host, const QString& comment);
 
+// Writes that the running user may not make (the system's hosts file of another owner) go
+// through the privileged helper; the rest are made here.
+
 // Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
 // and it is read-only throughout.
 void save(const SiteList& rows);
 
-// Empties the file (never leaving it missing); it is read-only afterwards.
-void clear();
+// Empties the file (never leaving it missing) but for the lines the machine needs for its
+// own names (loop-back addresses with localhost-style names or the machine's host name);
+// returns how many were kept. It is read-only afterwards.
+std::int32_t clear();
 
 // "Hosts.lit" beside the hosts file: the other list that a restore puts in its place.
 QString otherListPath();

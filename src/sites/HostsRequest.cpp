@@ -34,8 +34,14 @@ const OperationName& entryOf(Operation operation) {
     throw RuntimeError(err::InvalidProcedureCall, QStringLiteral("Invalid request: ") + why);
 }
 
+// Address, host and comment: split at the first two TABs, since a comment may hold TABs.
 QList<QByteArray> appendFields(const QByteArray& payload) {
-    return payload.split('\t');
+    const qsizetype first = payload.indexOf('\t');
+    const qsizetype second = first < 0 ? -1 : payload.indexOf('\t', first + 1);
+    if (second < 0)
+        return {payload};
+    return {payload.left(first), payload.mid(first + 1, second - first - 1),
+            payload.mid(second + 1)};
 }
 
 } // namespace
@@ -117,6 +123,10 @@ QString describe(const Request& request) {
         return QStringLiteral("restored the other list over the hosts file");
     }
     return {};
+}
+
+QByteArray appendPayload(const QString& address, const QString& host, const QString& comment) {
+    return address.toUtf8() + '\t' + host.toUtf8() + '\t' + comment.toUtf8();
 }
 
 QByteArray okReply() {

@@ -44,6 +44,9 @@ void execute(const Request& request);
 // One line saying what a request changed, for the system log.
 QString describe(const Request& request);
 
+// The payload of an Append.
+QByteArray appendPayload(const QString& address, const QString& host, const QString& comment);
+
 QByteArray okReply();
 QByteArray errorReply(std::int32_t number, const QString& description);
 // The failure a reply line reports, or nothing for "OK"; a line that is neither is error 57.

@@ -496,11 +496,12 @@ void frmMain::cmdClear_Click() {
         if (Ask(QStringLiteral("Are you sure you want to clear the entire list?")) == answerNo)
             return;
         proc.at(130);
-        sites::HostsFile::clear();
+        // The machine's own name lines stay, and are what the count then shows.
+        const std::int32_t kept = sites::HostsFile::clear();
         proc.at(140);
         refillSiteList();
         proc.at(150);
-        m_store.setTotalSites(0);
+        m_store.setTotalSites(kept);
     });
     clearQuestionAnswer();
 }

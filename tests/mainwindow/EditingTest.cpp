@@ -79,7 +79,7 @@ TEST_F(EditingTest, DeletingTheLastRowKeepsTheTotalUntilTheNextTab) {
     EXPECT_EQ(caption("lblTotalSites"), QStringLiteral("7 Total Sites"));
 }
 
-TEST_F(EditingTest, ClearEmptiesFileListAndCounts) {
+TEST_F(EditingTest, ClearKeepsOnlyTheMachinesOwnNameLines) {
     {
         ModalAnswers answers(QStringLiteral("cmdYes"), QStringLiteral("frmQuestion"));
         window->cmdClear_Click();
@@ -87,13 +87,12 @@ TEST_F(EditingTest, ClearEmptiesFileListAndCounts) {
         EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblQuestion")),
                   QStringLiteral("Are you sure you want to clear the entire list?"));
     }
-    EXPECT_EQ(hosts(), "");
+    EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n");
     EXPECT_TRUE(readOnly());
-    EXPECT_EQ(window->siteList().count(), 0);
-    EXPECT_EQ(caption("lblTotalSites"), QStringLiteral("0 Total Sites"));
-    EXPECT_EQ(caption("lblTotalSites2"), QStringLiteral("0 Total Sites"));
+    EXPECT_EQ(window->siteList().count(), 1);
+    EXPECT_EQ(caption("lblTotalSites"), QStringLiteral("1 Total Sites"));
+    EXPECT_EQ(caption("lblTotalSites2"), QStringLiteral("1 Total Sites"));
     EXPECT_EQ(ui::QuestionAnswer(), QString());
-    window->cmdClear_Click(); // an empty list: nothing is asked
 }
 
 TEST_F(EditingTest, ClearAnsweredNoKeepsEverything) {

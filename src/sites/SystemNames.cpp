@@ -1,0 +1,53 @@
+#include "sites/SystemNames.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace fp::sites {
+
+namespace {
+
+// 127.0.0.0/8 in dotted form, or ::1 in any of its spellings.
+bool isLoopBack(const QString& address) {
+    static const QRegularExpression ipv4(QStringLiteral(
+        "^127\\.(25[0-5]|2[0-4]\\d|1?\\d?\\d)(\\.(25[0-5]|2[0-4]\\d|1?\\d?\\d)){2}$"));
+    static const QRegularExpression ipv6(
+        QStringLiteral("^(?:(?:0{1,4}:){7}|(?:(?:0{1,4}:){0,5}0{1,4})?::)0{0,3}1$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return ipv4.match(address).hasMatch() || ipv6.match(address).hasMatch();
+}
+
+bool isLocalhostStyle(const QString& name) {
+    static const QString kNames[] = {
+        QStringLiteral("localhost"),     QStringLiteral("localhost.localdomain"),
+        QStringLiteral("localhost4"),    QStringLiteral("localhost6"),
+        QStringLiteral("ip6-localhost"), QStringLiteral("ip6-loopback"),
+    };
+    for (const QString& known : kNames)
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    return name.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive);
+}
+
+bool isMachineName(const QString& name, const QString& machine) {
+    return !machine.isEmpty() && (name.compare(machine, Qt::CaseInsensitive) == 0 ||
+                                  name.startsWith(machine + QLatin1Char('.'), Qt::CaseInsensitive));
+}
+
+} // namespace
+
+bool isSystemNameLine(QByteArrayView line, const QString& machineHostName) {
+    QString text = QString::fromUtf8(line);
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        text.truncate(hash);
+    const QStringList fields = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 2 || !isLoopBack(fields.first()))
+        return false;
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        if (!isLocalhostStyle(fields[i]) && !isMachineName(fields[i], machineHostName))
+            return false;
+    return true;
+}
+
+} // namespace fp::sites
