@@ -5,6 +5,8 @@
 #include "sites/HostsStore.h"
 #include "sites/Pause.h"
 
+#include "support/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,18 +27,7 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("windows"));
         QDir(m_dir.path()).mkpath(QStringLiteral("program"));
         qputenv("FLEETPATH_ROOT", m_dir.path().toUtf8());
-        QByteArray content;
-        content.reserve(kLines * 48);
-        for (int i = 0; i < kLines; ++i) {
-            if (i % 50 == 0)
-                content += "# block list section " + QByteArray::number(i) + "\r\n";
-            else if (i % 3 == 0)
-                content += "0.0.0.0 ads" + QByteArray::number(i) + ".tracker.example\r\n";
-            else
-                content += "192.0.2." + QByteArray::number(i % 250) + "\tsite" +
-                           QByteArray::number(i) + ".example.com\t#Site " + QByteArray::number(i) +
-                           " - Ombrel Fleetpath\r\n";
-        }
+        const QByteArray content = fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Mixed);
         QFile file(m_dir.path() + QStringLiteral("/windows/Hosts"));
         file.open(QIODevice::WriteOnly);
         file.write(content);

@@ -7,6 +7,8 @@
 #include "ui/Pictures.h"
 #include "ui/frmMain.h"
 
+#include "support/TestFiles.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,10 +29,7 @@ public:
         for (const char* folder : {"windows", "program", "home", "registry"})
             QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
         qputenv("FLEETPATH_ROOT", m_dir.path().toUtf8());
-        QByteArray content;
-        for (int i = 0; i < kLines; ++i)
-            content += "192.0.2." + QByteArray::number(i % 250) + "\tsite" + QByteArray::number(i) +
-                       ".example.com\t#Site " + QByteArray::number(i) + " - Ombrel Fleetpath\r\n";
+        const QByteArray content = fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Entries);
         QFile file(m_dir.path() + QStringLiteral("/windows/Hosts"));
         file.open(QIODevice::WriteOnly);
         file.write(content);

@@ -4,13 +4,6 @@
 
 namespace fp::platform {
 
-QByteArray dwordBytes(std::uint32_t number) {
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 std::optional<QString> readText(RegHandle root, const QString& path, const QString& name) {
     IRegistry& reg = registry();
     RegHandle key = 0;

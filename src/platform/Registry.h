@@ -99,7 +99,12 @@ inline IRegistry& registry() {
 }
 
 // A REG_DWORD's four bytes, least significant first.
-QByteArray dwordBytes(std::uint32_t number);
+inline QByteArray dwordBytes(std::uint32_t number) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return bytes;
+}
 
 // A text value (REG_SZ or REG_EXPAND_SZ, up to its NUL) read through the registry interface;
 // nothing when the key or value is missing, of another type, or the store fails.

@@ -1,8 +1,8 @@
 #include "MainWindowFixture.h"
 
+#include "support/TestFiles.h"
 #include "ui/QuestionAnswer.h"
 
-#include <sys/stat.h>
 
 namespace fp::test {
 namespace {
@@ -18,11 +18,7 @@ protected:
         show();
         window->selectTab(ui::frmMain::EditUrls);
     }
-    bool readOnly() const {
-        struct stat info {};
-        ::stat(hostsPath().toUtf8().constData(), &info);
-        return (info.st_mode & 0222) == 0;
-    }
+    bool readOnly() const { return test::isReadOnly(hostsPath()); }
     QWidget* cmdSave() const { return child<QWidget>("cmdSave"); }
 };
 
@@ -122,10 +118,7 @@ TEST_F(EditingTest, SaveThatFailsIsNotAnnouncedAsSaved) {
 }
 
 TEST_F(EditingTest, ListOfAHundredAndFiftyThousandSitesFillsTheView) {
-    QByteArray content;
-    for (int i = 0; i < 150000; ++i)
-        content += "0.0.0.0 ad" + QByteArray::number(i) + ".example\n";
-    writeHosts(content);
+    writeHosts(test::largeHostsFile(150000, test::LargeHosts::Mixed));
     window->selectTab(ui::frmMain::EditUrls);
     EXPECT_EQ(listView()->model()->rowCount(), 150000);
     EXPECT_EQ(window->store().ListedSites(), 150000);

@@ -2,6 +2,7 @@
 #include "platform/linux/RegHive.h"
 #include "support/RecordingMessageBox.h"
 #include "support/SandboxRoot.h"
+#include "support/TestFiles.h"
 #include "support/Unprivileged.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ using platform::REG_EXPAND_SZ;
 using platform::REG_SZ;
 using test::RecordingMessageBox;
 using test::SandboxRoot;
+using test::utf16WithMark;
 
 const QString kFleetpath = QStringLiteral("Software\\Ombrel\\Fleetpath");
 const QString kFirstRun = QStringLiteral("First Run");
@@ -300,11 +302,6 @@ TEST_F(ModRegistryTest, ValuesAreListedAndDeleted) {
 }
 
 // ---- damaged hives ----------------------------------------------------------------------
-
-QByteArray utf16WithMark(const QByteArray& utf8) {
-    QStringEncoder encoder(QStringConverter::Utf16LE);
-    return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(QString::fromUtf8(utf8)));
-}
 
 TEST_F(ModRegistryTest, DamagedHivesReadAsMissingValuesAndKeepTheirReadableKeysWhenWritten) {
     const QByteArray good = "Windows Registry Editor Version 5.00\r\n\r\n"

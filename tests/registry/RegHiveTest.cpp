@@ -1,6 +1,7 @@
 #include "platform/linux/RegHive.h"
 #include "platform/Registry.h"
 #include "support/SandboxRoot.h"
+#include "support/TestFiles.h"
 
 #include <QStringEncoder>
 
@@ -12,14 +13,10 @@ namespace fp::platform {
 namespace {
 
 using test::SandboxRoot;
+using test::utf16WithMark;
 
 QByteArray everyKind() {
     return SandboxRoot::read(QStringLiteral(FLEETPATH_TEST_DATA "/registry/every-kind.reg"));
-}
-
-QByteArray utf16WithMark(const QByteArray& utf8) {
-    QStringEncoder encoder(QStringConverter::Utf16LE);
-    return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(QString::fromUtf8(utf8)));
 }
 
 const HiveValue* findValue(RegHive& hive, const QString& keyPath, const QString& name) {

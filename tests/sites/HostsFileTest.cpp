@@ -3,6 +3,7 @@
 #include "sites/HostsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramFixture.h"
+#include "support/TestFiles.h"
 #include "support/Unprivileged.h"
 
 #include <QDir>
@@ -23,11 +24,7 @@ protected:
     QString hosts() const { return sandbox.windows() + QStringLiteral("/Hosts"); }
     void writeHosts(const QByteArray& content) const { test::SandboxRoot::write(hosts(), content); }
     QByteArray hostsContent() const { return test::SandboxRoot::read(hosts()); }
-    bool readOnly() const {
-        struct stat info {};
-        ::stat(hosts().toUtf8().constData(), &info);
-        return (info.st_mode & 0222) == 0;
-    }
+    bool readOnly() const { return test::isReadOnly(hosts()); }
     // One fill of the list from the file and one save back.
     void fillAndSave() {
         list.clear();
@@ -238,18 +235,14 @@ TEST_F(HostsFileTest, StartUpCountSkipsEmptyAndCommentLines) {
 }
 
 TEST_F(HostsFileTest, LargeFilesCountFillAndSaveBeyondSixteenBits) {
-    QByteArray content;
-    for (int i = 0; i < 150000; ++i)
-        content += "10.0." + QByteArray::number(i / 256 % 256) + "." + QByteArray::number(i % 256) +
-                   "\thost" + QByteArray::number(i) + ".example\t#" + QByteArray::number(i) +
-                   " - Ombrel Fleetpath\r\n";
+    const QByteArray content = test::largeHostsFile(150000, test::LargeHosts::Entries);
     writeHosts(content);
     store.countSitesAtStartUp();
     EXPECT_EQ(store.TotalSites(), 150000);
     ASSERT_TRUE(store.Fill_List(list));
     EXPECT_EQ(list.count(), 150000);
     EXPECT_EQ(list.data(list.index(149999, SiteListModel::Url)).toString(),
-              QStringLiteral("host149999.example"));
+              QStringLiteral("site149999.example.com"));
     QString host = QStringLiteral("one.more");
     ASSERT_TRUE(store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString()));
     EXPECT_EQ(store.TotalSites(), 150001);

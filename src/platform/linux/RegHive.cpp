@@ -141,13 +141,6 @@ std::optional<QByteArray> hexBytes(const QString& list) {
     return bytes;
 }
 
-QByteArray littleEndian(std::uint32_t number) {
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 bool startsWithWord(const QString& text, QLatin1StringView word) {
     return text.startsWith(word, Qt::CaseInsensitive);
 }
@@ -177,7 +170,7 @@ std::optional<ValueData> parseData(const QString& text, bool cut) {
         const std::optional<std::uint32_t> number = hexNumber(digits, 8);
         if (!number || (cut && digits.size() < 8))
             return std::nullopt;
-        return ValueData{false, REG_DWORD, littleEndian(*number)};
+        return ValueData{false, REG_DWORD, dwordBytes(*number)};
     }
     if (!startsWithWord(data, QLatin1StringView("hex")))
         return std::nullopt;
