@@ -53,6 +53,16 @@ void makeFolder(const QString& path);
 // Names in a folder (files and folders, without "." and ".."), sorted.
 QStringList list(const QString& folder);
 
+// What a path names, symbolic links followed: nothing, a regular file, a folder, or
+// something else (a pipe, a device, a socket) that must never be opened as a file, since
+// reading it could block or never end.
+enum class EntryKind { Missing, File, Folder, Other };
+EntryKind entryKind(const QString& path);
+
+// The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
+// Two paths name the same folder when their canonical paths are equal.
+QString canonicalPath(const QString& path);
+
 } // namespace fp::platform::files
 
 namespace fp::platform::files {

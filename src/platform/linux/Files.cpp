@@ -309,6 +309,26 @@ QStringList list(const QString& folder) {
     return names;
 }
 
+EntryKind entryKind(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(native(path).constData(), &info) != 0)
+        return EntryKind::Missing;
+    if (S_ISREG(info.st_mode))
+        return EntryKind::File;
+    return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+QString canonicalPath(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    char* resolved = ::realpath(native(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString canonical = QString::fromUtf8(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
 WriteHandle WriteHandle::create(const QString& path) {
     return WriteHandle(openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
 }
