@@ -262,6 +262,11 @@ TEST_F(ImportRunTest, LoopsOfSymbolicLinksEndAndEveryFolderIsSearchedOnce) {
     ASSERT_TRUE(QFile::link(favorites() + QStringLiteral("/Loop2"), favorites() + "/Loop1"));
     ASSERT_TRUE(QFile::link(favorites() + QStringLiteral("/Loop1"), favorites() + "/Loop2"));
     ASSERT_TRUE(QFile::link(home(QStringLiteral("gone.url")), favorites() + "/dangling.url"));
+    // A search going round in circles fails here instead of hanging.
+    view.duringEvents = [&] {
+        if (view.eventRounds > 100)
+            throw std::runtime_error("the search goes round in circles");
+    };
 
     run.Run(Browser::InternetExplorer, favorites());
 
