@@ -52,25 +52,24 @@ private:
         m_searched.insert(identity);
         if (m_beforeFolder)
             m_beforeFolder();
-        QStringList names;
+        QList<files::FolderEntry> entries;
         try {
-            names = files::list(folder);
+            entries = files::listEntries(folder);
         } catch (const RuntimeError&) {
             if (isTop)
                 throw;
             return false;
         }
-        for (const QString& name : names) {
-            if (name.startsWith(QLatin1Char('.')))
+        for (const files::FolderEntry& entry : entries) {
+            if (entry.name.startsWith(QLatin1Char('.')))
                 continue;
-            const QString path = folder + name;
-            switch (files::entryKind(path)) {
+            switch (entry.kind) {
             case files::EntryKind::Folder:
-                subFolders.append(path + QLatin1Char('/'));
+                subFolders.append(folder + entry.name + QLatin1Char('/'));
                 break;
             case files::EntryKind::File:
-                if (m_pattern.match(name).hasMatch())
-                    m_found.append(path);
+                if (m_pattern.match(entry.name).hasMatch())
+                    m_found.append(folder + entry.name);
                 break;
             case files::EntryKind::Missing:
             case files::EntryKind::Other:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,16 @@ QStringList list(const QString& folder);
 // reading it could block or never end.
 enum class EntryKind { Missing, File, Folder, Other };
 EntryKind entryKind(const QString& path);
+
+// A folder's entry and what it names.
+struct FolderEntry {
+    QString name;
+    EntryKind kind;
+};
+// The entries of a folder (without "." and ".."), sorted by name, with their kinds. The kind
+// comes from the listing itself where the file system gives it, so that a folder of
+// thousands of files costs no look-up per file; symbolic links are followed.
+QList<FolderEntry> listEntries(const QString& folder);
 
 // The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
 // Two paths name the same folder when their canonical paths are equal.
