@@ -168,7 +168,8 @@ void PrintTo(const StartPageCase& c, std::ostream* out) {
     *out << '"' << c.page << '"';
 }
 
-class StartPageRunTest : public ImportRunTest, public ::testing::WithParamInterface<StartPageCase> {};
+class StartPageRunTest : public ImportRunTest,
+                         public ::testing::WithParamInterface<StartPageCase> {};
 
 TEST_P(StartPageRunTest, IsAddedWithoutSchemeAndWww) {
     const StartPageCase& c = GetParam();
@@ -575,6 +576,15 @@ TEST_F(ImportRunTest, NamesWithLineBreaksNeverAddALineToTheHostsFile) {
                          "192.0.2.11\tb.com\t#ok - Ombrel Fleetpath\r\n"));
     EXPECT_EQ(store.TotalSites(), 2);
     EXPECT_EQ(network.lookups, (QStringList{"www.a.com", "www.b.com", "unknown.com"}));
+
+    ::fp::test::FakeFileDialogs dialogs;
+    static const char link[] = "<DT><A HREF=\"http://www.a.com/\">bad\rname\0x</A>\r\n";
+    dialogs.answer =
+        QStringList{write(QStringLiteral("Bookmark.htm"), QByteArray(link, sizeof link - 1))};
+    realRun.Run(Browser::Netscape, QString());
+    EXPECT_TRUE(::fp::test::SandboxRoot::read(sandbox.windows() + QStringLiteral("/Hosts"))
+                    .endsWith("\r\n192.0.2.10\ta.com\t#bad name x - Ombrel Fleetpath\r\n"));
+    EXPECT_EQ(store.TotalSites(), 3);
 }
 
 } // namespace
