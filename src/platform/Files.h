@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,26 @@ void makeFolder(const QString& path);
 
 // Names in a folder (files and folders, without "." and ".."), sorted.
 QStringList list(const QString& folder);
+
+// What a path names, symbolic links followed: nothing, a regular file, a folder, or
+// something else (a pipe, a device, a socket) that must never be opened as a file, since
+// reading it could block or never end.
+enum class EntryKind { Missing, File, Folder, Other };
+EntryKind entryKind(const QString& path);
+
+// A folder's entry and what it names.
+struct FolderEntry {
+    QString name;
+    EntryKind kind;
+};
+// The entries of a folder (without "." and ".."), sorted by name, with their kinds. The kind
+// comes from the listing itself where the file system gives it, so that a folder of
+// thousands of files costs no look-up per file; symbolic links are followed.
+QList<FolderEntry> listEntries(const QString& folder);
+
+// The path with every symbolic link, "." and ".." resolved; empty when it does not exist.
+// Two paths name the same folder when their canonical paths are equal.
+QString canonicalPath(const QString& path);
 
 } // namespace fp::platform::files
 

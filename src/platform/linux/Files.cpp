@@ -545,6 +545,70 @@ QStringList list(const QString& folder) {
     return names;
 }
 
+namespace {
+
+EntryKind kindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    return S_ISDIR(mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+// The kind of a listed entry: from its directory record when that is plain, else from a
+// look-up that follows a symbolic link.
+EntryKind kindOfEntry(DIR* dir, const dirent& entry) {
+    switch (entry.d_type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::Other;
+    }
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry.d_name, &info, 0) != 0)
+        return EntryKind::Missing;
+    return kindOfMode(info.st_mode);
+}
+
+} // namespace
+
+EntryKind entryKind(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(native(path).constData(), &info) != 0)
+        return EntryKind::Missing;
+    return kindOfMode(info.st_mode);
+}
+
+QList<FolderEntry> listEntries(const QString& folder) {
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        fail(folder);
+    QList<FolderEntry> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QString::fromUtf8(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            entries.append({name, kindOfEntry(dir, *entry)});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+QString canonicalPath(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    char* resolved = ::realpath(native(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString canonical = QString::fromUtf8(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
 FileHandle FileHandle::create(const QString& path) {
     return FileHandle(openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
 }

@@ -1,0 +1,70 @@
+#include "import/BookmarkText.h"
+
+#include "platform/ErrorNumbers.h"
+#include "platform/Files.h"
+#include "sites/SiteEntry.h"
+
+namespace fp::import {
+
+namespace {
+
+// The length of "scheme://" when the text begins with one (a letter, then letters, digits,
+// "+", "-" or "."); 0 otherwise, also for "://" further on, as in a query.
+qsizetype schemeLength(const QString& text) {
+    if (text.isEmpty() || !text.front().isLetter() || text.front().unicode() > 0x7f)
+        return 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(':'))
+            return QStringView(text).mid(i).startsWith(QLatin1String("://")) ? i + 3 : 0;
+        const bool schemeChar = (c.unicode() < 0x80 && c.isLetterOrNumber()) ||
+                                c == QLatin1Char('+') || c == QLatin1Char('-') ||
+                                c == QLatin1Char('.');
+        if (!schemeChar)
+            return 0;
+    }
+    return 0;
+}
+
+constexpr qsizetype kHttpLength = 7;  // "http://"
+constexpr qsizetype kHttpsLength = 8; // "https://"
+
+} // namespace
+
+QByteArray readBookmarkFile(const QString& path) {
+    const platform::files::EntryKind kind = platform::files::entryKind(path);
+    if (kind == platform::files::EntryKind::Folder || kind == platform::files::EntryKind::Other)
+        throw err::error(err::PathFileAccessError);
+    return platform::files::readAll(path);
+}
+
+QString decodeText(QByteArrayView bytes) {
+    return sites::decodeLine(bytes);
+}
+
+QString candidateFromUrl(const QString& url) {
+    if (url.startsWith(QLatin1Char('h')))
+        return url.mid(url.size() > 4 && url[4] == QLatin1Char('s') ? kHttpsLength : kHttpLength);
+    return url.mid(schemeLength(url));
+}
+
+QString startPageCandidate(const QString& startPage) {
+    QString candidate = startPage.mid(schemeLength(startPage));
+    if (candidate.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        candidate.remove(0, 4);
+    return candidate;
+}
+
+QString favoriteComment(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+std::optional<QString> shortcutUrl(QByteArrayView line) {
+    if (!line.startsWith("URL="))
+        return std::nullopt;
+    return decodeText(line.sliced(4));
+}
+
+} // namespace fp::import

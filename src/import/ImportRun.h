@@ -1,0 +1,92 @@
+#pragma once
+
+#include "import/BookmarkText.h"
+#include "import/CandidateFilter.h"
+#include "import/ImportProgress.h"
+#include "platform/WindowHandle.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace fp::import {
+
+class ISiteSink;
+class IImportView;
+
+// The browser whose bookmarks a run adds.
+enum class Browser { InternetExplorer, Netscape, Opera };
+
+// The import's state and procedures, owned by the main window for as long as it lives. The
+// window's button handler shows and hides its controls and calls Run, or Abort while a run is
+// going on; everything the run shows goes through the view.
+//
+// Each procedure reports its own failures through the ErrorHandler and returns normally.
+class ImportRun {
+public:
+    ImportRun(ISiteSink& sink, IImportView& view, platform::WindowHandle owner = 0);
+
+    // Runs one browser's import from empty collections, the cancel flag cleared: the
+    // Favorites folder is used by Internet Explorer only (empty: no favorites). Returns how
+    // the run ended. A call made while a run is going on (a press let
+    // in by a wait of the first run) is ignored and returns RunOutcome::No.
+    RunOutcome Run(Browser browser, const QString& favoritesFolder);
+    bool running() const { return m_running; }
+
+    // The user pressed "Abort": the run stops before its next bookmark (the one being added
+    // is finished first); the collections are emptied now. The flag stays set until the
+    // next run starts.
+    void Abort();
+    bool CancelFlag() const { return m_cancelFlag; }
+
+    // Counts one processed bookmark and shows the progress; called after every candidate.
+    void Reset();
+    // Empties BookmarkItems and BookmarkNames.
+    void Clear_Collection();
+
+    // The readers, under the names the error reports use.
+    void FilesSearch(QString& folder, const QString& pattern);
+    void IE_Add();
+    void NS_Add(bool netscape);
+    void NS_GetUrls(bool collect, const QString& path);
+    void Opera_GetUrls(bool collect, const QString& path);
+
+    // The bookmark file an Opera run reads: Opera5.adr in the folder that the registry names
+    // for Opera's program; empty when it names none.
+    static QString operaBookmarkFile();
+    // The start page that an Internet Explorer run adds last; empty when there is none.
+    static QString startPage();
+
+    CandidateFilter& filter() { return m_filter; }
+    const QStringList& BookmarkItems() const { return m_items; }
+    const QStringList& BookmarkNames() const { return m_names; }
+    std::int32_t ProcessedCount() const { return m_processedCount; }
+    std::int32_t FavoriteTotal() const { return m_favoriteTotal; }
+    std::int32_t BookmarkTotal() const { return m_bookmarkTotal; }
+    BookmarkSource Source() const { return m_source; }
+    RunOutcome Outcome() const { return m_outcome; }
+
+private:
+    void collect(Bookmark&& bookmark);
+    void processCollected();
+    void addFavorite(const QString& path);
+    void addStartPage(const QString& page);
+    // Hands CurrentSite to the filter and counts it.
+    void filterAndCount();
+
+    CandidateFilter m_filter;
+    IImportView& m_view;
+    platform::WindowHandle m_owner;
+    bool m_running = false;
+    bool m_cancelFlag = false;
+    RunOutcome m_outcome = RunOutcome::No;
+    BookmarkSource m_source = BookmarkSource::None;
+    std::int32_t m_processedCount = 0;
+    std::int32_t m_favoriteTotal = 0;
+    std::int32_t m_bookmarkTotal = 0;
+    QStringList m_items;
+    QStringList m_names;
+};
+
+} // namespace fp::import

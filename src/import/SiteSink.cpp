@@ -1,0 +1,23 @@
+#include "import/SiteSink.h"
+
+#include "sites/HostsStore.h"
+#include "sites/ICMP.h"
+
+namespace fp::import {
+
+std::optional<QString> HostsSiteSink::resolve(const QString& host) {
+    sites::ICMP icmp;
+    // The echo's verdict does not matter: a host that resolves is pinned even when it does
+    // not answer echo requests.
+    icmp.DoPing(host);
+    const QString address = icmp.LastIP();
+    if (address.isEmpty() || address == sites::ICMP::notFoundText())
+        return std::nullopt;
+    return address;
+}
+
+bool HostsSiteSink::add(const QString& address, QString& host, const QString& comment) {
+    return m_store.Add_To_List(address, host, comment);
+}
+
+} // namespace fp::import
