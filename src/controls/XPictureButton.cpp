@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace fp::controls {
 
@@ -21,11 +19,15 @@ bool isPressKey(const QKeyEvent& event) {
     }
 }
 
+// Drawn by the control itself: a style may draw no focus frame at all.
 void paintFocusFrame(QWidget* control, QPainter& painter) {
-    QStyleOptionFocusRect option;
-    option.initFrom(control);
-    option.backgroundColor = control->palette().color(control->backgroundRole());
-    control->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, control);
+    painter.save();
+    QPen dots(control->palette().color(QPalette::WindowText));
+    dots.setStyle(Qt::DotLine);
+    painter.setPen(dots);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(control->rect().adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 XPictureButton::XPictureButton(QWidget* parent) : QLabel(parent) {
