@@ -4,6 +4,7 @@
 #include "controls/Label3D.h"
 #include "controls/XDWButton.h"
 #include "controls/XLinkLabel.h"
+#include "controls/XPictureButton.h"
 #include "controls/XProgBar.h"
 
 #include <QAccessible>
@@ -65,6 +66,22 @@ public:
     }
 };
 
+class PictureButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PictureButtonAccessible(XPictureButton* picture)
+        : QAccessibleWidget(picture, QAccessible::Button) {}
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            static_cast<XPictureButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 class ProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit ProgressAccessible(XProgBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
@@ -100,6 +117,8 @@ QAccessibleInterface* controlsAccessibleFactory(const QString& className, QObjec
         return new ButtonAccessible(static_cast<XDWButton*>(object));
     if (isExactly<XLinkLabel>(className))
         return new LinkAccessible(static_cast<XLinkLabel*>(object));
+    if (isExactly<XPictureButton>(className))
+        return new PictureButtonAccessible(static_cast<XPictureButton*>(object));
     if (isExactly<XProgBar>(className))
         return new ProgressAccessible(static_cast<XProgBar*>(object));
     if (isExactly<Label3D>(className))

@@ -1,9 +1,11 @@
 #include "controls/XLinkLabel.h"
 
 #include "controls/Accessibility.h"
+#include "controls/XPictureButton.h"
 #include "platform/Launcher.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,6 +13,7 @@ namespace fp::controls {
 
 XLinkLabel::XLinkLabel(QWidget* parent) : QWidget(parent) {
     installControlsAccessibility();
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_currentUnderline = m_normUnderline;
@@ -123,6 +126,16 @@ void XLinkLabel::paintEvent(QPaintEvent*) {
     painter.setFont(drawing);
     painter.setPen(currentTextColor());
     painter.drawText(QPoint(0, QFontMetrics(drawing).ascent()), m_caption);
+    if (hasFocus())
+        paintFocusFrame(this, painter);
+}
+
+void XLinkLabel::keyPressEvent(QKeyEvent* event) {
+    if (!isPressKey(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    open();
 }
 
 // The edges count as inside; only a crossing changes the look.

@@ -9,7 +9,8 @@
 namespace fp::controls {
 
 // One line of text that takes its hover colour and underline under the pointer and opens its
-// URL through the desktop when clicked. Colours left unset follow the hosting form's.
+// URL through the desktop when clicked, or with Enter or Space while it has the focus (Tab
+// reaches it). Colours left unset follow the hosting form's.
 class XLinkLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
@@ -65,6 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;

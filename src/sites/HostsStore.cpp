@@ -1,16 +1,25 @@
 #include "sites/HostsStore.h"
 
 #include "errors/Procedure.h"
+#include "platform/Files.h"
 #include "sites/HostsFile.h"
 #include "sites/Pause.h"
+
+#include <QFileInfo>
 
 #include <limits>
 
 namespace fp::sites {
 
 namespace {
+
 constexpr char kWww[] = "www.";
+
+QByteArray currentContent() {
+    return platform::files::readAll(HostsFile::path());
 }
+
+} // namespace
 
 HostsStore::HostsStore(QObject* parent) : QObject(parent) {}
 
@@ -46,15 +55,29 @@ bool HostsStore::Fill_List(SiteListModel& list) {
         proc.at(110);
         HostsFile::createIfMissing();
         proc.at(120);
-        list.appendRows(HostsFile::read());
+        QByteArray content = currentContent();
+        list.setSource(FileFingerprint::of(content));
+        list.appendRows(SiteList::fromBytes(std::move(content)));
     });
 }
 
-bool HostsStore::Save_Urls(const SiteListModel& list) {
+bool HostsStore::fileChangedSince(const SiteListModel& list) const {
+    const QFileInfo file(HostsFile::path());
+    if (!file.exists())
+        return true;
+    // Something that is no file at all is no newer content: the write fails and says so.
+    if (!file.isFile())
+        return false;
+    return FileFingerprint::of(currentContent()) != list.source();
+}
+
+bool HostsStore::Save_Urls(SiteListModel& list) {
     Procedure proc(QStringLiteral("frmMain Save_Urls"));
     return proc.run([&] {
         proc.at(110);
         HostsFile::save(list.rows());
+        // The list now holds what the file holds, as written.
+        list.setSource(FileFingerprint::of(currentContent()));
     });
 }
 

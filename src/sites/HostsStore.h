@@ -27,10 +27,15 @@ public:
     // Appends one SiteEntry, counts it and waits one second. A leading "www." is dropped
     // from the host, in the caller's variable too. False after a reported failure.
     bool Add_To_List(const QString& address, QString& host, const QString& comment);
-    // Adds one row per line of the hosts file, creating a missing file first.
+    // Adds one row per line of the hosts file, creating a missing file first; the list
+    // remembers the content it was filled from.
     bool Fill_List(SiteListModel& list);
-    // Replaces the hosts file by the rows of the list.
-    bool Save_Urls(const SiteListModel& list);
+    // Replaces the hosts file by the rows of the list; the list then remembers what it wrote.
+    // A rewrite from the list the user sees goes through SiteListEditor, which first makes
+    // sure that the file still holds what the list was filled from.
+    bool Save_Urls(SiteListModel& list);
+    // True when the hosts file no longer holds what the list was filled from.
+    bool fileChangedSince(const SiteListModel& list) const;
 
     // Start-up steps, run inside the window's load: they throw to its handler.
     void createHostsFileIfMissing();

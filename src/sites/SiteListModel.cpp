@@ -85,6 +85,7 @@ void SiteListModel::removeSite(std::int32_t row) {
 void SiteListModel::clear() {
     beginResetModel();
     m_rows.clear();
+    m_source = {};
     endResetModel();
 }
 

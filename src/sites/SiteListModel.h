@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sites/FileFingerprint.h"
 #include "sites/SiteList.h"
 
 #include <QAbstractTableModel>
@@ -30,8 +31,14 @@ public:
     void removeSite(std::int32_t row);
     void clear();
 
+    // What the rows were filled from (or last written to): a rewrite from the list is allowed
+    // only while the file still holds it. Clearing the list forgets it.
+    const FileFingerprint& source() const { return m_source; }
+    void setSource(FileFingerprint source) { m_source = std::move(source); }
+
 private:
     SiteList m_rows;
+    FileFingerprint m_source;
 };
 
 } // namespace fp::sites

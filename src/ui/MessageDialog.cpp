@@ -3,6 +3,7 @@
 #include "controls/Fonts.h"
 #include "controls/OleColor.h"
 #include "controls/XDWButton.h"
+#include "ui/KeyPreview.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -16,24 +17,10 @@ namespace fp::ui {
 namespace {
 
 constexpr qreal formPointSize = 8.25;
-constexpr int keyCodeEscape = 27;
 
 // A captionless frame placed a little above the client area shows its top line just below
 // the top edge.
 constexpr int frameTopLine = 2;
-
-// The key codes the forms' handlers look at; other keys have none (0).
-int keyCodeOf(const QKeyEvent& event) {
-    switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return MessageDialog::keyCodeEnter;
-    case Qt::Key_Escape:
-        return keyCodeEscape;
-    default:
-        return 0;
-    }
-}
 
 // The look every button of the program shares: white hover caption on the highlight colour,
 // etched edge.
@@ -63,9 +50,14 @@ void MessageDialog::finishForm() {
         applyButtonLook(button);
     }
 
-    installEventFilter(this);
-    for (auto* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    new KeyPreview(this, [this](int keyCode) { return Form_KeyDown(keyCode); });
+}
+
+void paintLine(QWidget* line, controls::OleColor colour) {
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, controls::translateOleColor(colour, palette));
+    line->setPalette(palette);
+    line->setAutoFillBackground(true);
 }
 
 void MessageDialog::closeDialog() {
@@ -122,17 +114,6 @@ void MessageDialog::centreOnScreen() {
     QRect placed = rect();
     placed.moveCenter(screen->availableGeometry().center());
     move(placed.topLeft());
-}
-
-bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    // The form previews a key once, as it goes to its first receiver: the focused control,
-    // or the form itself when no control has the focus.
-    const QObject* firstReceiver = focusWidget() ? static_cast<QObject*>(focusWidget()) : this;
-    if (watched != firstReceiver)
-        return false;
-    return Form_KeyDown(keyCodeOf(*static_cast<QKeyEvent*>(event)));
 }
 
 void MessageDialog::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/OleColor.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -39,7 +41,6 @@ protected:
     static void setFormFont(QWidget* widget, qreal pointSize, bool bold = false,
                             bool italic = false);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -55,5 +56,9 @@ void keepDesignedLines(QWidget* control, const QString& text,
                        const QList<qsizetype>& designedLineStarts);
 // Where each line of a text starts when it wraps at word boundaries within `width`.
 QList<qsizetype> lineStarts(const QString& text, const QFont& font, int width);
+
+// Makes a one-pixel strip one line of a rule, in a colour; a system colour is taken from the
+// strip's own palette.
+void paintLine(QWidget* line, controls::OleColor colour);
 
 } // namespace fp::ui

@@ -8,11 +8,11 @@
 #include "platform/Files.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
-#include "preset/SearchEngines.h"
+#include "preset/PresetRun.h"
 #include "sites/HostsFile.h"
-#include "sites/ICMP.h"
-#include "sites/Pause.h"
-#include "sites/SingleSite.h"
+#include "sites/SingleSiteAddition.h"
+#include "sites/SiteListEditor.h"
+#include "ui/KeyPreview.h"
 #include "ui/QuestionAnswer.h"
 #include "ui/SiteListPresentation.h"
 #include "ui/frmDone.h"
@@ -24,7 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QScreen>
 #include <QTabBar>
 
@@ -55,51 +55,69 @@ constexpr TabText kTabs[] = {
     {"Update", "Check for update."},
 };
 
-// The key code a key press stands for, as the handlers know them.
-int keyCode(const QKeyEvent& event) {
-    switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return kKeyEnter;
-    case Qt::Key_Escape:
-        return kKeyEscape;
-    case Qt::Key_Delete:
-        return kKeyDelete;
-    case Qt::Key_Backspace:
-        return kKeyBackspace;
-    default:
-        return event.key() < 0x80 ? event.key() : 0;
-    }
-}
-
 } // namespace
 
-// While a site is being added, a second addition must not start from the half-finished
-// state, nor may the list be saved over the entry being written: the adding paths hold this.
-class frmMain::AddingInProgress {
+// The window as the runs see it: messages through its dialogs, its one busy state, and
+// whether it is still open.
+template <class View> class frmMain::RunWindow : public View {
 public:
-    explicit AddingInProgress(frmMain& window) : m_window(window) {
-        m_window.m_adding = true;
-        for (QWidget* button : editButtons()) {
-            m_wasEnabled.append(button->isEnabled());
-            button->setEnabled(false);
-        }
-    }
-    ~AddingInProgress() {
-        m_window.m_adding = false;
-        const QList<QWidget*> buttons = editButtons();
-        for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->setEnabled(m_wasEnabled[i]);
-    }
-    AddingInProgress(const AddingInProgress&) = delete;
-    AddingInProgress& operator=(const AddingInProgress&) = delete;
+    explicit RunWindow(frmMain& window) : m_window(window) {}
 
-private:
-    QList<QWidget*> editButtons() const {
-        return {m_window.m_ui->cmdDelete, m_window.m_ui->cmdClear, m_window.m_ui->cmdSave};
+    sites::BusyState& busy() override { return m_window.m_busy; }
+    void progress(const QString& status) override { m_window.m_ui->lblSE->setText(status); }
+    void tell(const QString& message, sites::RunView::Alignment alignment) override {
+        m_window.ShowMessage(message, alignment == sites::RunView::Alignment::Centred);
     }
+    int ask(const QString& question) override { return m_window.Ask(question); }
+    bool isOpen() const override { return !m_window.m_unloaded; }
+
+protected:
+    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
+
     frmMain& m_window;
-    QList<bool> m_wasEnabled;
+};
+
+class frmMain::SingleSiteWindow final : public RunWindow<sites::SingleSiteView> {
+public:
+    using RunWindow::RunWindow;
+
+    void showWorking(bool shown) override { ui().lblWorking->setVisible(shown); }
+    void enableAdding(bool enabled) override {
+        ui().cmdSingleOK->setEnabled(enabled);
+        ui().cmdSE->setEnabled(enabled);
+    }
+    QString url() const override { return ui().txtURL->text(); }
+    void setUrl(const QString& url) override { ui().txtURL->setText(url); }
+    QString comment() const override { return ui().txtComment->text(); }
+    void setComment(const QString& comment) override { ui().txtComment->setText(comment); }
+};
+
+class frmMain::PresetWindow final : public RunWindow<preset::PresetView> {
+public:
+    using RunWindow::RunWindow;
+
+    void showWorking(bool shown) override { ui().lblWorking->setVisible(shown); }
+    void enableAdding(bool enabled) override {
+        ui().cmdSingleOK->setEnabled(enabled);
+        ui().cmdSE->setEnabled(enabled);
+    }
+    void showExample(bool shown) override { ui().lblExample->setVisible(shown); }
+    void loadResults() override { frmSEDone::Load(); }
+    // Through Load each time: the user may have closed the dialog during a wait.
+    void showResult(const QString& label) override { frmSEDone::Load().showResult(label); }
+    void presentResults(const QStringList& labelsOfThisRun) override {
+        frmSEDone& done = frmSEDone::Load();
+        for (const QString& label : labelsOfThisRun)
+            done.showResult(label);
+        done.showModeless();
+    }
+};
+
+class frmMain::SiteListWindow final : public RunWindow<sites::SiteListView> {
+public:
+    using RunWindow::RunWindow;
+
+    void enableSave() override { m_window.enableSave(); }
 };
 
 frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
@@ -121,16 +139,28 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     showTotalSites(0);
     setUpSiteList();
     connectControls();
-    qApp->installEventFilter(this);
+    // The key is not consumed: the focused control still receives it.
+    m_keyPreview = new KeyPreview(this, [this](int keyCode) {
+        Form_KeyDown(keyCode, 0);
+        return false;
+    });
 }
 
-frmMain::~frmMain() {
-    if (qApp)
-        qApp->removeEventFilter(this);
+frmMain::~frmMain() = default;
+
+QString frmMain::standardCaption() {
+    return QStringLiteral(
+               "Ombrel Fleetpath XP v%1.%2.%3 - You MUST Be Connected When Adding Sites.")
+        .arg(app::versionMajor)
+        .arg(app::versionMinor)
+        .arg(app::versionRevision);
 }
 
 void frmMain::connectControls() {
     connect(&m_store, &sites::HostsStore::totalSitesChanged, this, &frmMain::showTotalSites);
+    connect(&m_busy, &sites::BusyState::changed, this, &frmMain::showBusyState);
+    // An edit made in the list is a change that "Save List" writes.
+    connect(&m_sites, &QAbstractItemModel::dataChanged, this, &frmMain::enableSave);
     connect(m_ui->TabStrip1, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
     // A click on the tab in front is a click too.
     connect(m_ui->TabStrip1, &QTabBar::tabBarClicked, this, [this](int index) {
@@ -144,15 +174,52 @@ void frmMain::connectControls() {
     connect(m_ui->cmdSave, &QAbstractButton::clicked, this, &frmMain::cmdSave_Click);
     connect(m_ui->cmdSupported, &QAbstractButton::clicked, this, &frmMain::cmdSupported_Click);
     connect(m_ui->cmdBookmarksGO, &QAbstractButton::clicked, this, &frmMain::cmdBookmarksGO_Click);
+    connect(m_ui->imgTell, &controls::XPictureButton::clicked, this, &frmMain::imgTell_Click);
     m_ui->txtURL->installEventFilter(this);
     m_ui->txtComment->installEventFilter(this);
-    m_ui->imgTell->installEventFilter(this);
 }
 
 void frmMain::setUpSiteList() {
     m_presentation = new SiteListPresentation(this);
     m_presentation->setSourceModel(&m_sites);
     m_ui->ListView1->setModel(m_presentation);
+    connect(m_ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmMain::keepCurrentRowSelected);
+}
+
+// A row selected without the keyboard or the pointer (a screen reader selects through the
+// accessibility interface) becomes the current row too, which is the row "Delete Site" takes.
+void frmMain::keepCurrentRowSelected() {
+    QItemSelectionModel* selection = m_ui->ListView1->selectionModel();
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty() || selection->isRowSelected(selection->currentIndex().row(), {}))
+        return;
+    selection->setCurrentIndex(rows.first(), QItemSelectionModel::NoUpdate);
+}
+
+std::optional<std::int32_t> frmMain::selectedSiteRow() const {
+    const QModelIndex current = m_ui->ListView1->currentIndex();
+    if (!current.isValid() ||
+        !m_ui->ListView1->selectionModel()->isRowSelected(current.row(), current.parent()))
+        return std::nullopt;
+    return m_presentation->mapToSource(current).row();
+}
+
+void frmMain::enableSave() {
+    m_saveEnabled = true;
+    showBusyState();
+}
+
+// The caption carries a run's progress (and its "%", which keeps the tabs) only while the run
+// holds the busy state; the list's buttons wait meanwhile.
+void frmMain::showBusyState() {
+    const QString progress = m_busy.progressCaption();
+    if (!windowTitle().isEmpty() || !progress.isEmpty())
+        setWindowTitle(progress.isEmpty() ? standardCaption() : progress);
+    const bool idle = !m_busy.isBusy();
+    m_ui->cmdDelete->setEnabled(idle);
+    m_ui->cmdClear->setEnabled(idle);
+    m_ui->cmdSave->setEnabled(idle && m_saveEnabled);
 }
 
 void frmMain::showTotalSites(std::int32_t sites) {
@@ -166,9 +233,13 @@ void frmMain::setListedSites(std::int32_t rows) {
 }
 
 void frmMain::refillSiteList() {
-    m_sites.clear();
-    m_store.Fill_List(m_sites);
-    setListedSites(m_sites.count());
+    SiteListWindow view(*this);
+    sites::SiteListEditor(m_store, m_sites, view).refill();
+}
+
+void frmMain::refillShownList() {
+    if (!m_unloaded && !m_busy.isBusy() && selectedTab() == EditUrls)
+        refillSiteList();
 }
 
 void frmMain::ShowMessage(const QString& text, bool centred) {
@@ -201,12 +272,7 @@ void frmMain::Form_Load() {
     Procedure proc(QStringLiteral("frmMain Form_Load"));
     proc.run([&] {
         proc.at(110);
-        setWindowTitle(
-            QStringLiteral(
-                "Ombrel Fleetpath XP v%1.%2.%3 - You MUST Be Connected When Adding Sites.")
-                .arg(app::versionMajor)
-                .arg(app::versionMinor)
-                .arg(app::versionRevision));
+        setWindowTitle(standardCaption());
         proc.at(120);
         m_windowsDirectory = platform::windowsDirectory();
         proc.at(130);
@@ -364,77 +430,9 @@ void frmMain::cmdBookmarksGO_Click() {
 // ---- One site --------------------------------------------------------------------------
 
 void frmMain::cmdSingleOK_Click() {
-    if (m_adding)
-        return;
-    AddingInProgress adding(*this);
-    sites::ICMP icmp;
-    Procedure proc(QStringLiteral("frmMain cmdSingleOK_Click"));
-    const auto finish = [&] { m_ui->lblWorking->hide(); };
-    // After a failure the buttons come back, so that the user can try again.
-    const auto release = [&] {
-        finish();
-        m_ui->cmdSingleOK->setEnabled(true);
-        m_ui->cmdSE->setEnabled(true);
-    };
-    proc.run(
-        [&] {
-            proc.at(110);
-            m_ui->lblWorking->show();
-            sites::Pause(1000);
-            proc.at(120);
-            QString url = m_ui->txtURL->text();
-            if (url.isEmpty() || url == sites::urlPrompt()) {
-                ShowMessage(QStringLiteral("You must Enter An URL First."), true);
-                return;
-            }
-            proc.at(130);
-            m_ui->txtURL->setText(sites::cutPath(sites::dropScheme(url)));
-            proc.at(140);
-            m_ui->cmdSingleOK->setEnabled(false);
-            m_ui->cmdSE->setEnabled(false);
-            proc.at(150);
-            // An empty or overlong name goes the not-found way without a look-up, so that
-            // no line without an address is ever written.
-            const QString name = sites::lookupName(m_ui->txtURL->text());
-            bool answered = false;
-            QString address = sites::ICMP::notFoundText();
-            if (!name.isEmpty() && name.size() <= sites::ICMP::kMaxHostLength) {
-                answered = icmp.DoPing(name);
-                if (!icmp.LastIP().isEmpty())
-                    address = icmp.LastIP();
-            }
-            proc.at(160);
-            if (m_ui->txtComment->text().isEmpty())
-                m_ui->txtComment->setText(QStringLiteral("Un-named"));
-            proc.at(170);
-            if (address == sites::ICMP::notFoundText()) {
-                if (!answered) {
-                    m_ui->txtURL->clear();
-                    m_ui->txtComment->clear();
-                }
-                ShowMessage(QStringLiteral("IP Address: ") + address);
-                m_ui->cmdSingleOK->setEnabled(true);
-                m_ui->cmdSE->setEnabled(true);
-                m_ui->txtURL->clear();
-                m_ui->txtComment->clear();
-                return;
-            }
-            proc.at(180);
-            QString host = name;
-            const QString comment = m_ui->txtComment->text();
-            const bool added = m_store.Add_To_List(address, host, comment);
-            proc.at(190);
-            m_ui->txtURL->clear();
-            m_ui->txtComment->clear();
-            // A failed write was reported by Add_To_List itself; it is not announced as added.
-            if (added)
-                ShowMessage(QStringLiteral("Website Has Been Added!"), !answered);
-            proc.at(200);
-            m_ui->cmdSingleOK->setEnabled(true);
-            m_ui->cmdSE->setEnabled(true);
-        },
-        release);
-    finish();
+    SingleSiteWindow view(*this);
+    sites::SingleSiteAddition(m_store, view).run();
+    refillShownList();
 }
 
 void frmMain::txtURL_Click() {
@@ -457,68 +455,19 @@ void frmMain::SelectAllText(QLineEdit* control) {
 // ---- The site list ---------------------------------------------------------------------
 
 void frmMain::cmdDelete_Click() {
-    if (m_adding)
-        return;
-    Procedure proc(QStringLiteral("frmMain cmdDelete_Click"));
-    proc.run([&] {
-        proc.at(110);
-        const QModelIndex current = m_ui->ListView1->currentIndex();
-        if (m_sites.count() == 0 || !current.isValid() ||
-            !m_ui->ListView1->selectionModel()->isRowSelected(current.row(), current.parent()))
-            return;
-        const int row = m_presentation->mapToSource(current).row();
-        proc.at(120);
-        const QString address =
-            m_sites.data(m_sites.index(row, sites::SiteListModel::Dns)).toString();
-        if (Ask(QStringLiteral("You sure you want to delete \"") + address +
-                QStringLiteral("?\"")) == answerNo)
-            return;
-        proc.at(130);
-        m_ui->cmdSave->setEnabled(true);
-        m_sites.removeSite(row);
-        proc.at(140);
-        if (!m_store.Save_Urls(m_sites))
-            return;
-        proc.at(150);
-        refillSiteList();
-    });
+    SiteListWindow view(*this);
+    sites::SiteListEditor(m_store, m_sites, view).deleteSite(selectedSiteRow());
 }
 
 void frmMain::cmdClear_Click() {
-    if (m_adding)
-        return;
-    Procedure proc(QStringLiteral("frmMain cmdClear_Click"));
-    proc.run([&] {
-        proc.at(110);
-        if (m_sites.count() == 0)
-            return;
-        proc.at(120);
-        if (Ask(QStringLiteral("Are you sure you want to clear the entire list?")) == answerNo)
-            return;
-        proc.at(130);
-        // The machine's own name lines stay, and are what the count then shows.
-        const std::int32_t kept = sites::HostsFile::clear();
-        proc.at(140);
-        refillSiteList();
-        proc.at(150);
-        m_store.setTotalSites(kept);
-    });
+    SiteListWindow view(*this);
+    sites::SiteListEditor(m_store, m_sites, view).clearList();
     clearQuestionAnswer();
 }
 
 void frmMain::cmdSave_Click() {
-    if (m_adding)
-        return;
-    Procedure proc(QStringLiteral("frmMain cmdSave_Click"));
-    proc.run([&] {
-        proc.at(110);
-        if (!m_store.Save_Urls(m_sites))
-            return;
-        proc.at(120);
-        ShowMessage(QStringLiteral("Changes have been saved."));
-        proc.at(130);
-        setListedSites(m_sites.count());
-    });
+    SiteListWindow view(*this);
+    sites::SiteListEditor(m_store, m_sites, view).saveList();
 }
 
 void frmMain::Restore() {
@@ -540,45 +489,9 @@ void frmMain::Restore() {
 // ---- The search-engine preset ----------------------------------------------------------
 
 void frmMain::cmdSE_Click() {
-    if (m_adding)
-        return;
-    AddingInProgress adding(*this);
-    sites::ICMP icmp;
-    Procedure proc(QStringLiteral("frmMain cmdSE_Click"));
-    proc.run([&] {
-        proc.at(110);
-        m_ui->lblWorking->show();
-        sites::Pause(1000);
-        proc.at(120);
-        m_ui->cmdSingleOK->setEnabled(false);
-        m_ui->cmdSE->setEnabled(false);
-        m_ui->lblExample->hide();
-        proc.at(130);
-        frmSEDone& done = frmSEDone::Load();
-        proc.at(140);
-        for (const preset::PresetRow& row : preset::presetRows()) {
-            const bool answered = icmp.DoPing(row.pingHost);
-            m_ui->lblSE->setText(row.statusText);
-            if (answered ||
-                (icmp.LastIP() != sites::ICMP::notFoundText() && !icmp.LastIP().isEmpty())) {
-                QString host = row.writtenHost;
-                if (!m_store.Add_To_List(icmp.LastIP(), host, row.comment))
-                    m_ui->lblSE->setText(row.failureText);
-                else if (!row.resultLabel.isEmpty())
-                    done.showResult(row.resultLabel);
-            } else {
-                m_ui->lblSE->setText(row.failureText);
-            }
-        }
-        proc.at(150);
-        done.showModeless();
-        proc.at(160);
-        m_ui->cmdSingleOK->setEnabled(true);
-        m_ui->cmdSE->setEnabled(true);
-        m_ui->lblWorking->hide();
-        m_ui->lblSE->clear();
-        m_ui->lblExample->show();
-    });
+    PresetWindow view(*this);
+    preset::PresetRun(m_store, view).run();
+    refillShownList();
 }
 
 // ---- Keys ------------------------------------------------------------------------------
@@ -587,17 +500,16 @@ void frmMain::Form_KeyDown(int key, int /*shift*/) {
     Procedure proc(QStringLiteral("frmMain Form_KeyDown"));
     proc.run([&] {
         proc.at(110);
+        // The handlers refuse to start while the window is busy.
         const int tab = selectedTab();
-        // While a site is being added, the keys that stand for adding or editing wait.
-        const bool adding = m_adding;
-        if (key == kKeyEnter && !adding) {
+        if (key == kKeyEnter) {
             if (tab == SingleUrl)
                 cmdSingleOK_Click();
             else if (tab == Bookmarks)
                 cmdBookmarksGO_Click();
             else if (tab == EditUrls)
                 cmdDelete_Click();
-        } else if ((key == kKeyDelete || key == kKeyBackspace) && tab == EditUrls && !adding) {
+        } else if ((key == kKeyDelete || key == kKeyBackspace) && tab == EditUrls) {
             cmdDelete_Click();
         } else if (key == kKeyEscape) {
             proc.at(120);
@@ -607,40 +519,15 @@ void frmMain::Form_KeyDown(int key, int /*shift*/) {
     });
 }
 
-bool frmMain::keyPreview(QObject* watched, QEvent* event) {
-    // The window sees each key once, as it reaches the focused control, before that control.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (widget != (focus && focus->window() == this ? focus : this))
-        return false;
-    // A key that a control ignores travels on to its parents: it is still the same key,
-    // even when a handler moved the focus meanwhile.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const PreviewedKey previewed{key, key->timestamp(), key->key()};
-    if (previewed == m_previewedKey)
-        return false;
-    m_previewedKey = previewed;
-    Form_KeyDown(keyCode(*key), 0);
-    return false;
-}
-
+// Installed on the two text boxes only, so each click is seen once.
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return keyPreview(watched, event);
-    case QEvent::MouseButtonRelease:
-        if (watched == m_ui->txtURL)
-            txtURL_Click();
-        else if (watched == m_ui->txtComment)
-            txtComment_Click();
-        else if (watched == m_ui->imgTell)
-            imgTell_Click();
+    if (event->type() != QEvent::MouseButtonRelease)
         return false;
-    default:
-        return false;
-    }
+    if (watched == m_ui->txtURL)
+        txtURL_Click();
+    else if (watched == m_ui->txtComment)
+        txtComment_Click();
+    return false;
 }
 
 } // namespace fp::ui

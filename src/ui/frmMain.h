@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sites/BusyState.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -17,10 +19,13 @@ class frmMain;
 
 namespace fp::ui {
 
+class KeyPreview;
 class SiteListPresentation;
 
 // The main window: six tabs over the sites in the hosts file. The handlers carry the names
-// of the events they answer; each follows the procedure convention.
+// of the events they answer; each follows the procedure convention. The work of the adding
+// and editing handlers lives in window-free runs (sites/, preset/) that see the window
+// through a small view; the handlers build the run and do the window's part around it.
 class frmMain final : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +48,10 @@ public:
     void Form_Load();
 
     sites::HostsStore& store() { return m_store; }
+    // The window's one busy state: held by a run from its start to its end.
+    sites::BusyState& busy() { return m_busy; }
+    // The caption when no run reports progress in it.
+    static QString standardCaption();
     sites::SiteListModel& siteList() { return m_sites; }
     std::int16_t lastTab() const { return m_lastTab; }
     QString windowsDirectory() const { return m_windowsDirectory; }
@@ -79,18 +88,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class AddingInProgress;
+    template <class View> class RunWindow;
+    class SingleSiteWindow;
+    class PresetWindow;
+    class SiteListWindow;
 
     void connectControls();
     void setUpSiteList();
+    void keepCurrentRowSelected();
     void showTotalSites(std::int32_t sites);
     void setListedSites(std::int32_t rows);
     void refillSiteList();
+    // After an addition the list in view is refilled, so that it shows the new entries.
+    void refillShownList();
+    void showBusyState();
+    void enableSave();
+    std::optional<std::int32_t> selectedSiteRow() const;
     void deleteUpdateLeftovers();
     void showFirstRunHint();
     void ShowMessage(const QString& text, bool centred = false);
     int Ask(const QString& question);
-    bool keyPreview(QObject* watched, QEvent* event);
 
     std::unique_ptr<::Ui::frmMain> m_ui;
     QString m_commandLine;
@@ -98,16 +115,11 @@ private:
     QString m_windowsDirectory;
     sites::HostsStore m_store;
     sites::SiteListModel m_sites;
+    sites::BusyState m_busy;
     SiteListPresentation* m_presentation = nullptr;
+    KeyPreview* m_keyPreview = nullptr;
     std::int16_t m_lastTab = 1;
-    bool m_adding = false; // a single addition or the preset runs
-    struct PreviewedKey {
-        const void* event = nullptr;
-        quint64 timestamp = 0;
-        int key = 0;
-        bool operator==(const PreviewedKey&) const = default;
-    };
-    PreviewedKey m_previewedKey;
+    bool m_saveEnabled = false; // "Save List", from the first edit or confirmed deletion on
     bool m_unloaded = false;
 };
 

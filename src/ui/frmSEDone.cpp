@@ -3,18 +3,21 @@
 #include "controls/GradientBand.h"
 #include "controls/OleColor.h"
 #include "controls/XDWButton.h"
+#include "preset/SearchEngines.h"
 #include "ui/Pictures.h"
 #include "ui_frmSEDone.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 
 namespace fp::ui {
 
 namespace {
 
-frmSEDone*& loadedDialog() {
-    static frmSEDone* dialog = nullptr;
+// The loaded dialog; it clears itself when the dialog goes, however it goes.
+QPointer<frmSEDone>& loadedDialog() {
+    static QPointer<frmSEDone> dialog;
     return dialog;
 }
 
@@ -33,10 +36,12 @@ void setColour(QWidget* widget, QPalette::ColorRole role, controls::OleColor col
     widget->setPalette(palette);
 }
 
-// One line of a rule: a one-pixel strip in a plain colour.
-void paintLine(QWidget* line, controls::OleColor colour) {
-    setColour(line, QPalette::Window, colour);
-    line->setAutoFillBackground(true);
+// The engines' labels: the heading's two copies and the picture are not results.
+bool isResultLabel(const QObject* label) {
+    for (const preset::PresetEngine& engine : preset::presetEngines())
+        if (label->objectName() == engine.resultLabel)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -49,9 +54,13 @@ frmSEDone::frmSEDone(QWidget* parent)
     setColour(this, QPalette::Window, controls::SystemColor::ButtonShadow);
     setAutoFillBackground(true);
 
-    setFormFont(m_ui->lblGrad, 14.25, true, true);
+    // The heading reads as embossed: a white copy under the black one, down and to the right.
+    for (QLabel* heading : {m_ui->lblBack, m_ui->lblFront})
+        setFormFont(heading, 14.25, true, true);
+    setColour(m_ui->lblFront, QPalette::WindowText, controls::oleRgb(0, 0, 0));
+    setColour(m_ui->lblBack, QPalette::WindowText, controls::oleRgb(255, 255, 255));
     for (QLabel* result : findChildren<QLabel*>())
-        if (result != m_ui->Image1)
+        if (isResultLabel(result))
             setFormFont(result, 8.25, true);
     paintLine(m_ui->Line1, controls::oleRgb(0, 0, 0));
     paintLine(m_ui->Line2, controls::oleRgb(255, 255, 255));
@@ -66,7 +75,7 @@ frmSEDone::~frmSEDone() {
 }
 
 frmSEDone& frmSEDone::Load() {
-    frmSEDone*& dialog = loadedDialog();
+    QPointer<frmSEDone>& dialog = loadedDialog();
     if (!dialog)
         dialog = new frmSEDone(mainWindow());
     return *dialog;
@@ -79,7 +88,7 @@ bool frmSEDone::isLoaded() {
 void frmSEDone::showResult(const QString& labelName) {
     if (labelName.isEmpty())
         return;
-    if (QLabel* result = findChild<QLabel*>(labelName); result && result != m_ui->Image1)
+    if (QLabel* result = findChild<QLabel*>(labelName); result && isResultLabel(result))
         result->show();
 }
 
@@ -101,9 +110,9 @@ bool frmSEDone::Form_KeyDown(int keyCode) {
 }
 
 QString frmSEDone::message() const {
-    QStringList shown{m_ui->lblGrad->caption()};
+    QStringList shown{m_ui->lblFront->text()};
     for (const QLabel* result : findChildren<QLabel*>())
-        if (result != m_ui->Image1 && !result->isHidden())
+        if (isResultLabel(result) && !result->isHidden())
             shown.append(result->text());
     return shown.join(QLatin1Char(' '));
 }

@@ -23,14 +23,6 @@ void setTextColour(QWidget* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
-// One line of an etched rule: a one-pixel strip in a plain colour.
-void paintLine(QWidget* line, controls::OleColor colour) {
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, controls::translateOleColor(colour));
-    line->setPalette(palette);
-    line->setAutoFillBackground(true);
-}
-
 // The endings stand in three rows of columns, the second starting at ".ru", the third at ".gr".
 void setUpEndings(QLabel* endings) {
     const QString text = endings->text();

@@ -4,6 +4,7 @@
 #include "support/ProgramFixture.h"
 #include "ui/QuestionAnswer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -165,12 +166,23 @@ TEST_F(DialogBehaviourTest, MessagesReachTheirLabels) {
               QStringLiteral("Website Has Been Added!"));
 }
 
+// A message is drawn as the characters it holds: markup in it is not interpreted, and a
+// screen reader reads the same characters.
 TEST_F(DialogBehaviourTest, MessageIsShownAsTextNotMarkup) {
+    const QString message = QStringLiteral("<b>www.example.com</b> & more");
+    Qt::TextFormat format = Qt::RichText;
+    QString readOut;
     test::ModalAnswers answers(QStringLiteral("cmdOK"));
-    ui::frmDone::showMessage(QStringLiteral("<b>www.example.com</b> & more"));
-    ASSERT_EQ(answers.seen().size(), 1);
-    EXPECT_EQ(answers.seen()[0].text(QStringLiteral("lblDone")),
-              QStringLiteral("<b>www.example.com</b> & more"));
+    answers.inspecting([&](QWidget* dialog) {
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("lblDone"));
+        ASSERT_NE(label, nullptr);
+        format = label->textFormat();
+        readOut = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    });
+    ui::frmDone::showMessage(message);
+    ASSERT_TRUE(answers.finished());
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(readOut, message);
 }
 
 TEST_F(DialogBehaviourTest, ModalDialogsBlockTheRestOfTheProgram) {

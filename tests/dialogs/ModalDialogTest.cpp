@@ -3,6 +3,8 @@
 #include "support/ModalDialog.h"
 #include "support/ProgramFixture.h"
 
+#include <QPushButton>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,39 @@ TEST_F(ModalDialogTest, ADialogBeyondTheAnswersFailsAndIsClosed) {
             EXPECT_EQ(answers.seen().size(), 2);
         },
         "unexpected dialog frmInfo");
+}
+
+TEST_F(ModalDialogTest, ADialogNobodyExpectedFailsAtOnceWithItsText) {
+    // No answers at all: the watch that every window test runs under closes it.
+    EXPECT_NONFATAL_FAILURE(ui::frmDone::showMessage(QStringLiteral("Nobody waits for me")),
+                            "unexpected dialog frmDone lblDone=\"Nobody waits for me\"");
+    // Answers created but none added yet: watched from the start as well.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            test::ModalAnswers answers;
+            ui::frmInfo::showMessage(QStringLiteral("Too early"));
+        },
+        "unexpected dialog frmInfo lblInfo=\"Too early\"");
+}
+
+TEST_F(ModalDialogTest, AButtonThatOpensASecondDialogIsAnsweredToo) {
+    QDialog first;
+    first.setObjectName(QStringLiteral("frmFirst"));
+    QPushButton more(QStringLiteral("More"), &first);
+    more.setObjectName(QStringLiteral("cmdMore"));
+    QPushButton close(QStringLiteral("Close"), &first);
+    close.setObjectName(QStringLiteral("cmdClose"));
+    close.move(0, 40);
+    QObject::connect(&more, &QPushButton::clicked,
+                     [&] { ui::frmDone::showMessage(QStringLiteral("Second"), {}, &first); });
+    QObject::connect(&close, &QPushButton::clicked, &first, &QDialog::accept);
+
+    test::ModalAnswers answers(QStringLiteral("cmdMore"), QStringLiteral("frmFirst"));
+    answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"))
+        .then(QStringLiteral("cmdClose"), QStringLiteral("frmFirst"));
+    EXPECT_EQ(first.exec(), QDialog::Accepted);
+    ASSERT_TRUE(answers.finished());
+    EXPECT_EQ(answers.seen().at(1).text(QStringLiteral("lblDone")), QStringLiteral("Second"));
 }
 
 } // namespace

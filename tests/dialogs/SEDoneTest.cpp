@@ -53,12 +53,6 @@ QStringList shownResults(const frmSEDone& dialog) {
     return shown;
 }
 
-// Sends a key the way the keyboard does: to the focused control.
-void typeInto(QWidget& window, Qt::Key key) {
-    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
-    QTest::keyClick(target, key);
-}
-
 class SEDoneTest : public test::ProgramFixture {
 protected:
     SEDoneTest() { controls::installVerdanaSubstitute(); }
@@ -81,9 +75,13 @@ TEST_F(SEDoneTest, LoadsHiddenWithTheHeadingAndEveryResultHidden) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
     EXPECT_TRUE(shownResults(dialog).isEmpty());
-    const auto* heading = dialog.findChild<controls::GradientBand*>(QStringLiteral("lblGrad"));
-    ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->caption(), QStringLiteral("Successfully Added:"));
+    // The heading, drawn twice: both copies are labels of their own on the band.
+    for (const char* copy : {"lblFront", "lblBack"}) {
+        const auto* heading = dialog.findChild<QLabel*>(QLatin1String(copy));
+        ASSERT_NE(heading, nullptr) << copy;
+        EXPECT_EQ(heading->text(), QStringLiteral("Successfully Added:")) << copy;
+        EXPECT_TRUE(heading->isVisibleTo(&dialog)) << copy;
+    }
 }
 
 TEST_F(SEDoneTest, ShowResultShowsExactlyThatLabel) {
@@ -153,8 +151,8 @@ TEST_F(SEDoneTest, CloseAndEnterUnload) {
         {"Close clicked",
          [](frmSEDone& d) { EXPECT_TRUE(test::clickButton(&d, QStringLiteral("cmdClose"))); }},
         {"cmdClose_Click", [](frmSEDone& d) { d.cmdClose_Click(); }},
-        {"Return", [](frmSEDone& d) { typeInto(d, Qt::Key_Return); }},
-        {"Enter", [](frmSEDone& d) { typeInto(d, Qt::Key_Enter); }},
+        {"Return", [](frmSEDone& d) { test::typeKey(&d, Qt::Key_Return); }},
+        {"Enter", [](frmSEDone& d) { test::typeKey(&d, Qt::Key_Enter); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
@@ -182,7 +180,7 @@ TEST_F(SEDoneTest, OtherKeysDoNothing) {
     dialog.showModeless();
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_A, Qt::Key_Delete, Qt::Key_F4, Qt::Key_Tab}) {
         SCOPED_TRACE(key);
-        typeInto(dialog, key);
+        test::typeKey(&dialog, key);
         QTest::keyClick(&dialog, key);
         EXPECT_TRUE(frmSEDone::isLoaded());
         EXPECT_TRUE(dialog.isVisible());
@@ -234,12 +232,23 @@ TEST_F(SEDoneTest, LooksAsDesigned) {
     EXPECT_EQ(band->color2(), controls::oleRgb(224, 224, 224));
     EXPECT_EQ(band->steps(), 255);
     EXPECT_TRUE(band->hasBorder());
-    EXPECT_EQ(band->foreColor(), controls::oleRgb(0, 0, 0));         // the front copy, black
-    EXPECT_EQ(band->shadowColor(), controls::oleRgb(255, 255, 255)); // the back copy, white,
-    EXPECT_EQ(band->shadowOffset(), QPoint(30, 10));                 // 30 twips right, 10 down
-    EXPECT_DOUBLE_EQ(band->font().pointSizeF(), 14.25);
-    EXPECT_TRUE(band->font().bold());
-    EXPECT_TRUE(band->font().italic());
+    const auto* front = dialog.findChild<QLabel*>(QStringLiteral("lblFront"));
+    const auto* back = dialog.findChild<QLabel*>(QStringLiteral("lblBack"));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(front->parentWidget(), band);
+    EXPECT_EQ(back->parentWidget(), band);
+    EXPECT_EQ(front->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(back->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The white copy lies 30 twips right of and 10 twips below the black one, under it.
+    EXPECT_EQ(back->pos() - front->pos(), QPoint(2, 1));
+    EXPECT_LT(band->children().indexOf(back), band->children().indexOf(front));
+    for (const QLabel* copy : {front, back}) {
+        EXPECT_DOUBLE_EQ(copy->font().pointSizeF(), 14.25);
+        EXPECT_TRUE(copy->font().bold());
+        EXPECT_TRUE(copy->font().italic());
+        EXPECT_FALSE(copy->autoFillBackground()) << "the band shows through";
+    }
 
     const auto* close = dialog.findChild<controls::XDWButton*>(QStringLiteral("cmdClose"));
     EXPECT_EQ(close->caption(), QStringLiteral("Close"));

@@ -1,4 +1,5 @@
 #include "platform/gui/WidgetFileDialogs.h"
+#include "support/ModalDialog.h"
 #include "support/SandboxRoot.h"
 
 #include "support/ShellSupport.h"
@@ -32,6 +33,7 @@ void answerFileDialog(std::function<void(QFileDialog&)> answer) {
 class WidgetFileDialogsTest : public ::testing::Test {
 protected:
     SandboxRoot sandbox;
+    DialogsHandledByTest answeredHere; // answerFileDialog answers them
     platform::WidgetFileDialogs dialogs;
 };
 

@@ -20,6 +20,7 @@ TEST(WidgetMessageBox, ErrorReportShowsACriticalBoxWithOneButton) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QAbstractButton*> buttons;
+    const test::DialogsHandledByTest answeredHere;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(test::waitForActiveModal());
         ASSERT_NE(box, nullptr);
@@ -44,6 +45,7 @@ TEST(WidgetMessageBox, ErrorReportShowsACriticalBoxWithOneButton) {
 
 TEST(WidgetMessageBox, QuestionsAnswerYesOrNo) {
     platform::WidgetMessageBox widgetBox;
+    const test::DialogsHandledByTest answeredHere;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(test::waitForActiveModal());
         ASSERT_NE(box, nullptr);

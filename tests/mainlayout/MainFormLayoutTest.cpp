@@ -83,8 +83,8 @@ const DesignedControl designedControls[] = {
     {"cmdClear", button, 2, "Clear List"},
     // About
     {"ARGradient1", "fp::controls::GradientBand", 3, "Ombrel Fleetpath"},
-    {"imgTell", "QLabel", 3, ""},
-    {"lblWebSite", "fp::controls::XLinkLabel", 3, "www.ombrel.com"},
+    {"imgTell", "fp::controls::XPictureButton", 3, ""},
+    {"lblWeb", "fp::controls::XLinkLabel", 3, "www.ombrel.com"},
     {"lblEmail", "fp::controls::XLinkLabel", 3, "Email Sales Department"},
     {"lblLegal", "QLabel", 3, nullptr},
     // Update
@@ -243,7 +243,7 @@ TEST_F(MainFormTest, FontsAreVerdanaInTheDesignedSizesAndStyles) {
         {"lblSE", 8.25, true, false},          {"txtURL", 8.25, false, false},
         {"Label3D4", 8.25, true, false},       {"lblWorking2", 8.25, true, true},
         {"optIE", 8.25, false, false},         {"ListView1", 8.25, false, false},
-        {"ARGradient1", 14.25, true, true},    {"lblWebSite", 8.25, false, false},
+        {"ARGradient1", 14.25, true, true},    {"lblWeb", 8.25, false, false},
         {"txtContacting", 8.25, false, false}, {"TabStrip1", 8.25, false, false},
     };
     for (const auto& expected : fonts) {
@@ -347,6 +347,21 @@ TEST_F(MainFormTest, ProgressBarIsFlatAndEmpty) {
     EXPECT_EQ(form.ProgressBar1->max(), 100);
 }
 
+TEST_F(MainFormTest, ControlsCarryTheirDesignedColours) {
+    EXPECT_EQ(form.ProgressBar1->backColor(), 0x8000000Au); // the active border
+    EXPECT_EQ(form.ProgressBar1->barColor(), 0x400000u);    // a very dark blue
+    for (const controls::XLinkLabel* link : {form.lblWeb, form.lblEmail}) {
+        SCOPED_TRACE(link->objectName().toStdString());
+        EXPECT_EQ(link->normTextColor(), 0u);
+        EXPECT_EQ(link->hoverTextColor(), 0xC00000u);
+        EXPECT_FALSE(link->normUnderline());
+        EXPECT_TRUE(link->hoverUnderline());
+    }
+    // "Working ..." keeps no colours of its own: white text over a black copy.
+    EXPECT_EQ(form.lblWorking->foreColor2(), 0xFFFFFFu);
+    EXPECT_EQ(form.lblWorking->foreColor1(), 0u);
+}
+
 TEST_F(MainFormTest, AboutFrameBannerLinksAndNotice) {
     const controls::GradientBand* banner = form.ARGradient1;
     EXPECT_EQ(banner->color1(), 0x808080u);
@@ -359,10 +374,10 @@ TEST_F(MainFormTest, AboutFrameBannerLinksAndNotice) {
     EXPECT_LT(banner->geometry().right(), form.imgTell->x()) << "the picture is right of it";
 
     EXPECT_EQ(form.imgTell->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(form.lblWebSite->url(), QStringLiteral("https://www.ombrel.com/"));
+    EXPECT_EQ(form.lblWeb->url(), QStringLiteral("https://www.ombrel.com/"));
     EXPECT_EQ(form.lblEmail->url(), QStringLiteral("mailto:sales@ombrel.com"));
     EXPECT_EQ(form.lblEmail->toolTip(), QStringLiteral("Send Email"));
-    EXPECT_GT(form.lblWebSite->y(), banner->geometry().bottom());
+    EXPECT_GT(form.lblWeb->y(), banner->geometry().bottom());
     EXPECT_GT(form.lblEmail->y(), banner->geometry().bottom());
 
     EXPECT_TRUE(form.lblLegal->text().contains(QStringLiteral("Ombrel Inc.")));
@@ -403,7 +418,7 @@ TEST_F(MainFormTest, OperableControlsHaveAccessibleNames) {
         {"cmdSingleOK", "OK"},
         {"cmdGetUpdatePatch", "Download & Install Update"},
         {"lblEmail", "Email Sales Department"},
-        {"lblWebSite", "www.ombrel.com"},
+        {"lblWeb", "www.ombrel.com"},
         {"imgTell", "Tell a friend"},
     };
     for (const auto& expected : names) {

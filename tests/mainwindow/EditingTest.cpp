@@ -3,6 +3,10 @@
 #include "support/TestFiles.h"
 #include "ui/QuestionAnswer.h"
 
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 
 namespace fp::test {
 namespace {
@@ -10,6 +14,10 @@ namespace {
 const QByteArray kThreeSites("127.0.0.1 localhost\r\n"
                              "192.0.2.10\ta.example\t#A - Ombrel Fleetpath\r\n"
                              "192.0.2.11\tb.example\t#B - Ombrel Fleetpath\r\n");
+
+const QString kReloaded = QStringLiteral(
+    "The hosts file was changed by another program. The list has been reloaded; nothing was "
+    "saved.");
 
 class EditingTest : public MainWindowFixture {
 protected:
@@ -124,6 +132,121 @@ TEST_F(EditingTest, ListOfAHundredAndFiftyThousandSitesFillsTheView) {
     EXPECT_EQ(window->store().ListedSites(), 150000);
     window->selectTab(ui::frmMain::SingleUrl);
     EXPECT_EQ(caption("lblTotalSites"), QStringLiteral("150000 Total Sites"));
+}
+
+// A rewrite from the list never drops lines it has not seen: when the file changed since the
+// list was filled, the list is refilled and the user told, and nothing is written.
+TEST_F(EditingTest, FileChangedSinceTheListWasFilledIsReloadedNotOverwritten) {
+    const QByteArray changed = kThreeSites + "192.0.2.12\tnew.example\t#New - Ombrel Fleetpath\r\n";
+    struct Case {
+        const char* what;
+        bool changeBefore; // another program wrote before the press
+        bool deleting;     // Delete (answered Yes) or Save
+    };
+    const Case cases[] = {
+        {"delete after a change", true, true},
+        {"change while the question is open", false, true},
+        {"save after a change", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(kThreeSites);
+        window->selectTab(ui::frmMain::EditUrls);
+        if (c.changeBefore)
+            writeHosts(changed);
+        selectRow(1);
+        ModalAnswers answers;
+        if (c.deleting && !c.changeBefore)
+            answers.then(QStringLiteral("cmdYes"), QStringLiteral("frmQuestion"))
+                .inspecting([&](QWidget*) { writeHosts(changed); });
+        answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        if (c.deleting)
+            window->cmdDelete_Click();
+        else
+            window->cmdSave_Click();
+        ASSERT_TRUE(answers.finished());
+        EXPECT_EQ(answers.seen().last().text(QStringLiteral("lblDone")), kReloaded);
+        EXPECT_EQ(hosts(), changed);
+        EXPECT_EQ(window->siteList().count(), 4);
+        EXPECT_EQ(window->store().ListedSites(), 4);
+    }
+}
+
+// The user opens the list while an addition waits: the list shows the file from before the
+// new entry. A delete afterwards must keep the new entry.
+TEST_F(EditingTest, SiteAddedWhileTheListWasOpenSurvivesADelete) {
+    network.addresses.insert(QStringLiteral("site.example"), {192, 0, 2, 7});
+    window->selectTab(ui::frmMain::SingleUrl);
+    txtURL()->setText(QStringLiteral("site.example"));
+    QTimer::singleShot(0, [&] { window->selectTab(ui::frmMain::EditUrls); });
+    {
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        window->cmdSingleOK_Click();
+        ASSERT_TRUE(answers.finished());
+    }
+    EXPECT_EQ(window->siteList().count(), 4) << "the list in view is refilled after the addition";
+    selectRow(1);
+    {
+        ModalAnswers answers(QStringLiteral("cmdYes"), QStringLiteral("frmQuestion"));
+        window->cmdDelete_Click();
+        ASSERT_TRUE(answers.finished());
+    }
+    EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n"
+                       "192.0.2.11\tb.example\t#B - Ombrel Fleetpath\r\n"
+                       "192.0.2.7\tsite.example\t#Un-named - Ombrel Fleetpath\r\n");
+}
+
+// Keys typed into a cell editor belong to it: Backspace and Delete edit the text, Enter
+// commits, Escape cancels; none of them asks to delete the row.
+TEST_F(EditingTest, KeysInACellEditorEditTheCell) {
+    struct Case {
+        const char* what;
+        Qt::Key finish;
+        QString shown;
+        bool saveEnabled;
+    };
+    const Case cases[] = {
+        {"Enter commits", Qt::Key_Return, QStringLiteral("Ax"), true},
+        {"Escape cancels", Qt::Key_Escape, QStringLiteral("A"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(); // a fresh window: "Save List" starts disabled
+        window->selectTab(ui::frmMain::EditUrls);
+        const QModelIndex cell = listView()->model()->index(1, 2);
+        listView()->setFocus();
+        listView()->setCurrentIndex(cell);
+        listView()->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(listView()->indexWidget(cell));
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        editor->setCursorPosition(1);
+        QTest::keyClick(editor, Qt::Key_Backspace); // a question here fails the test at once
+        QTest::keyClicks(editor, QStringLiteral("Ax"));
+        editor->setCursorPosition(1);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_X);
+        EXPECT_EQ(editor->text(), QStringLiteral("Ax"));
+        QTest::keyClick(editor, c.finish);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listView()->model()->data(cell).toString(), c.shown);
+        EXPECT_EQ(cmdSave()->isEnabled(), c.saveEnabled);
+        EXPECT_EQ(hosts(), kThreeSites) << "an edit is written by Save List only";
+    }
+}
+
+// A screen reader selects through the table interface: that row is the one deleted.
+TEST_F(EditingTest, RowSelectedThroughAccessibilityIsTheOneDeleted) {
+    selectRow(0);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(listView());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    ASSERT_TRUE(list->tableInterface()->selectRow(2));
+    ModalAnswers answers(QStringLiteral("cmdNo"), QStringLiteral("frmQuestion"));
+    window->cmdDelete_Click();
+    ASSERT_TRUE(answers.finished());
+    EXPECT_EQ(answers.seen().value(0).text(QStringLiteral("lblQuestion")),
+              QStringLiteral("You sure you want to delete \"192.0.2.11?\""));
 }
 
 } // namespace

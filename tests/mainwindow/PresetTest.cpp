@@ -4,6 +4,8 @@
 #include "ui/frmSEDone.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 namespace fp::test {
 namespace {
@@ -84,6 +86,41 @@ TEST_F(PresetTest, SecondRunReusesTheOpenDialogAndAppendsAgain) {
     network.addresses.insert(QStringLiteral("www.snap.com"), {198, 51, 100, 5});
     window->cmdSE_Click();
     EXPECT_EQ(hosts().count("snap.com"), 2);
+}
+
+// The result dialog of the first run is still open when a second run starts; the user closes
+// it while the run waits. The run goes on and shows its engines in a fresh dialog at the end.
+TEST_F(PresetTest, ResultDialogClosedDuringASecondRunComesBackWithThatRun) {
+    network.addresses.insert(QStringLiteral("www.google.com"), {198, 51, 100, 4});
+    window->cmdSE_Click();
+    const QPointer<ui::frmSEDone> first(&ui::frmSEDone::Load());
+    ASSERT_TRUE(first->isVisible());
+    network.addresses.insert(QStringLiteral("www.snap.com"), {198, 51, 100, 5});
+    for (const Qt::Key closing : {Qt::Key_unknown, Qt::Key_Return}) {
+        SCOPED_TRACE(closing == Qt::Key_unknown ? "Close" : "Enter");
+        // Once the run has taken the dialog over (the buttons are disabled), the next wait is
+        // Google's one second after its entry: that is when the user closes the dialog.
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (child<QWidget>("cmdSE")->isEnabled() || !ui::frmSEDone::isLoaded())
+                return;
+            user.stop();
+            QWidget* open = &ui::frmSEDone::Load();
+            if (closing == Qt::Key_unknown)
+                clickButton(open, QStringLiteral("cmdClose"));
+            else
+                typeKey(open, closing);
+        });
+        user.start(0);
+        window->cmdSE_Click();
+        EXPECT_FALSE(user.isActive()) << "the dialog was never closed";
+        ASSERT_TRUE(ui::frmSEDone::isLoaded());
+        EXPECT_TRUE(ui::frmSEDone::Load().isVisible());
+        EXPECT_EQ(shownLabels(),
+                  (QStringList{QStringLiteral("lblGoog"), QStringLiteral("lblSnap")}));
+        EXPECT_TRUE(child<QWidget>("cmdSE")->isEnabled());
+    }
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
 }
 
 } // namespace

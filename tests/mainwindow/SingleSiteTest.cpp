@@ -168,6 +168,18 @@ TEST_F(SingleSiteTest, EnterDuringTheWaitDoesNotStartASecondAddition) {
     EXPECT_EQ(hosts().count("site.example"), 1);
 }
 
+// The user closes the window while the addition waits: the run ends there, silently.
+TEST_F(SingleSiteTest, WindowClosedDuringTheWaitEndsTheAdditionQuietly) {
+    network.addresses.insert(QStringLiteral("site.example"), {192, 0, 2, 7});
+    txtURL()->setText(QStringLiteral("site.example"));
+    QTimer::singleShot(0, [&] { window->close(); });
+    window->cmdSingleOK_Click(); // a message now would fail the test as unexpected
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(network.lookups.isEmpty());
+    EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n");
+    EXPECT_FALSE(window->busy().isBusy());
+}
+
 TEST_F(SingleSiteTest, ReadOnlyHostsFolderIsReportedAndNothingIsLost) {
     network.addresses.insert(QStringLiteral("site.example"), {192, 0, 2, 7});
     QFile::remove(hostsPath());

@@ -3,6 +3,8 @@
 #include "sites/SingleSite.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -49,6 +51,26 @@ TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
     EXPECT_EQ(window->siteList().count(), 0);
 }
 
+// The caption is derived from the window's one busy state: a run's progress in it keeps the
+// tabs, and the standard caption comes back when the run ends.
+TEST_F(TabsAndKeysTest, CaptionFollowsTheBusyState) {
+    window->selectTab(ui::frmMain::Bookmarks);
+    {
+        const sites::BusyState::Hold run(window->busy());
+        ASSERT_TRUE(run.entered());
+        window->busy().setProgressCaption(
+            QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done."));
+        EXPECT_TRUE(window->windowTitle().contains(QLatin1Char('%')));
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        tabs()->setCurrentIndex(ui::frmMain::SingleUrl - 1);
+        ASSERT_TRUE(answers.finished());
+        EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
+    }
+    EXPECT_EQ(window->windowTitle(), ui::frmMain::standardCaption());
+    window->selectTab(ui::frmMain::SingleUrl);
+    EXPECT_EQ(frameInFront(), ui::frmMain::SingleUrl - 1);
+}
+
 TEST_F(TabsAndKeysTest, HelpTabOpensTheHelpFileAndGoesBack) {
     window->selectTab(ui::frmMain::About);
     {
@@ -58,13 +80,17 @@ TEST_F(TabsAndKeysTest, HelpTabOpensTheHelpFileAndGoesBack) {
         EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
                   QStringLiteral("Fleetpath.chm was not found in your install directory."));
     }
-    EXPECT_EQ(window->selectedTab(), window->lastTab());
-    EXPECT_NE(window->selectedTab(), ui::frmMain::HelpFile);
+    // The strip shows the tab the user came from, with its frame in front.
+    EXPECT_EQ(tabs()->currentIndex(), ui::frmMain::About - 1);
+    EXPECT_EQ(frameInFront(), ui::frmMain::About - 1);
+    EXPECT_TRUE(launcher.launches.isEmpty());
 
     SandboxRoot::write(sandbox.program() + QStringLiteral("/Fleetpath.chm"), "help");
     window->selectTab(ui::frmMain::HelpFile);
     ASSERT_EQ(launcher.launches.size(), 1);
     EXPECT_EQ(launcher.launches[0][1], sandbox.program() + QStringLiteral("/Fleetpath.chm"));
+    EXPECT_EQ(tabs()->currentIndex(), ui::frmMain::About - 1);
+    EXPECT_EQ(frameInFront(), ui::frmMain::About - 1);
 }
 
 TEST_F(TabsAndKeysTest, ListedSitesReplaceTheTotalOnTheCountingTabs) {
@@ -99,6 +125,28 @@ TEST_F(TabsAndKeysTest, DeleteKeysAskOnlyOnTheEditTab) {
     EXPECT_EQ(hosts(), "192.0.2.10\ta.example\t#A - Ombrel Fleetpath\r\n");
 }
 
+// Each press is seen once, also when a test sends the same event object again.
+TEST_F(TabsAndKeysTest, EveryPressOfARepeatedKeyIsPreviewedOnce) {
+    window->selectTab(ui::frmMain::EditUrls);
+    selectRow(0);
+    listView()->setFocus();
+    {
+        ModalAnswers answers(QStringLiteral("cmdNo"), QStringLiteral("frmQuestion"));
+        answers.then(QStringLiteral("cmdNo"), QStringLiteral("frmQuestion"));
+        press(Qt::Key_Delete);
+        press(Qt::Key_Delete);
+        EXPECT_TRUE(answers.finished());
+    }
+    {
+        ModalAnswers answers(QStringLiteral("cmdNo"), QStringLiteral("frmQuestion"));
+        answers.then(QStringLiteral("cmdNo"), QStringLiteral("frmQuestion"));
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(listView(), &repeated);
+        QApplication::sendEvent(listView(), &repeated);
+        EXPECT_TRUE(answers.finished());
+    }
+}
+
 TEST_F(TabsAndKeysTest, EnterOnTheFirstTabAddsTheTypedSite) {
     window->selectTab(ui::frmMain::SingleUrl);
     txtURL()->setFocus();
@@ -125,6 +173,66 @@ TEST_F(TabsAndKeysTest, ControlsAreNamedForAssistiveTechnology) {
         ASSERT_NE(accessible, nullptr) << c.name;
         EXPECT_EQ(accessible->role(), c.role) << c.name;
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << c.name;
+    }
+}
+
+// The clickable controls of the "About" tab: the picture and the two links.
+const char* const kClickable[] = {"imgTell", "lblWeb", "lblEmail"};
+
+TEST_F(TabsAndKeysTest, OnePressLaunchesOnce) {
+    window->selectTab(ui::frmMain::About);
+    for (const char* name : kClickable) {
+        SCOPED_TRACE(name);
+        launcher.launches.clear();
+        QWidget* control = child<QWidget>(name);
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(launcher.launches.size(), 1);
+    }
+}
+
+TEST_F(TabsAndKeysTest, ClickableControlsAreReachedWithTabAndPressedWithEnterOrSpace) {
+    window->selectTab(ui::frmMain::About);
+    QSet<QString> reached;
+    tabs()->setFocus();
+    for (int i = 0; i < 40; ++i) {
+        press(Qt::Key_Tab);
+        if (QApplication::focusWidget())
+            reached.insert(QApplication::focusWidget()->objectName());
+    }
+    for (const char* name : kClickable) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(reached.contains(QLatin1String(name)));
+        QWidget* control = child<QWidget>(name);
+        ASSERT_NE(control, nullptr);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            launcher.launches.clear();
+            control->setFocus();
+            press(key);
+            EXPECT_EQ(launcher.launches.size(), 1) << key;
+        }
+    }
+}
+
+TEST_F(TabsAndKeysTest, ClickableControlsAreButtonsOrLinksForAScreenReader) {
+    window->selectTab(ui::frmMain::About);
+    for (const char* name : kClickable) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(child<QWidget>(name));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->role() == QAccessible::Button ||
+                    accessible->role() == QAccessible::Link)
+            << accessible->role();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(accessible->state().focusable);
+        QAccessibleActionInterface* actions = accessible->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        launcher.launches.clear();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(launcher.launches.size(), 1);
     }
 }
 

@@ -58,7 +58,75 @@ std::string nameOf(const QWidget* window) {
     return window ? window->objectName().toStdString() : std::string("no window");
 }
 
+// How many ModalAnswers and DialogsHandledByTest scopes live: while any does, the watcher of
+// unexpected dialogs stands back.
+int& dialogHandlers() {
+    static int handlers = 0;
+    return handlers;
+}
+
+QWidget* shownModal() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
 } // namespace
+
+std::string describeDialog(const QWidget* window) {
+    if (!window)
+        return "no window";
+    std::string text = nameOf(window);
+    const SeenDialog seen = seeDialog(window);
+    for (auto it = seen.labels.cbegin(); it != seen.labels.cend(); ++it)
+        if (!it.value().isEmpty())
+            text += " " + it.key().toStdString() + "=\"" + it.value().toStdString() + "\"";
+    return text;
+}
+
+DialogsHandledByTest::DialogsHandledByTest() {
+    ++dialogHandlers();
+}
+
+DialogsHandledByTest::~DialogsHandledByTest() {
+    --dialogHandlers();
+}
+
+namespace {
+
+// Polls from every event loop the program under test runs, modal ones included.
+class UnexpectedDialogWatcher final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (!m_timer) {
+            m_timer = new QTimer(QCoreApplication::instance());
+            m_timer->setInterval(pollMilliseconds);
+            QObject::connect(m_timer, &QTimer::timeout, [] { closeUnexpectedDialog(); });
+        }
+        m_timer->start();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (m_timer)
+            m_timer->stop();
+    }
+
+private:
+    static void closeUnexpectedDialog() {
+        if (dialogHandlers() > 0)
+            return;
+        if (QWidget* dialog = shownModal()) {
+            ADD_FAILURE() << "unexpected dialog " << describeDialog(dialog);
+            dialog->hide();
+        }
+    }
+
+    QTimer* m_timer = nullptr;
+};
+
+} // namespace
+
+void installUnexpectedDialogWatcher() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UnexpectedDialogWatcher);
+}
 
 QWidget* waitForActiveModal(std::chrono::milliseconds wait) {
     QWidget* found = nullptr;
@@ -127,8 +195,12 @@ std::string ModalAnswers::Step::describe() const {
 }
 
 ModalAnswers::ModalAnswers() {
+    ++dialogHandlers();
     m_timer.setInterval(pollMilliseconds);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    // Watching starts at once: a dialog before any answer is added is unexpected too.
+    restartDeadline();
+    m_timer.start();
 }
 
 ModalAnswers::ModalAnswers(QString buttonName, QString dialogName) : ModalAnswers() {
@@ -136,6 +208,7 @@ ModalAnswers::ModalAnswers(QString buttonName, QString dialogName) : ModalAnswer
 }
 
 ModalAnswers::~ModalAnswers() {
+    --dialogHandlers();
     m_timer.stop();
     for (qsizetype step = m_next; step < m_steps.size(); ++step)
         ADD_FAILURE() << "no dialog appeared to answer with " << m_steps[step].describe();
@@ -163,11 +236,9 @@ ModalAnswers& ModalAnswers::inspecting(Inspection inspect) {
 }
 
 ModalAnswers& ModalAnswers::add(Step step) {
-    m_steps.append(std::move(step));
-    if (!m_timer.isActive()) {
+    if (m_next >= m_steps.size())
         restartDeadline();
-        m_timer.start();
-    }
+    m_steps.append(std::move(step));
     return *this;
 }
 
@@ -186,11 +257,13 @@ bool ModalAnswers::deadlinePassed() const {
 }
 
 void ModalAnswers::poll() {
-    // First the dialog answered last must close.
-    if (m_answered && m_answered->isVisible()) {
+    QWidget* dialog = shownModal();
+    // First the dialog answered last must close, unless its answer opened another one.
+    if (m_answered && m_answered->isVisible() && dialog == m_answered) {
         if (!deadlinePassed())
             return;
-        ADD_FAILURE() << "dialog " << nameOf(m_answered) << " stayed open after " << m_lastAnswer;
+        ADD_FAILURE() << "dialog " << describeDialog(m_answered) << " stayed open after "
+                      << m_lastAnswer;
         m_answered->hide();
         m_answered = nullptr;
         restartDeadline();
@@ -198,12 +271,12 @@ void ModalAnswers::poll() {
     }
     m_answered = nullptr;
 
-    QWidget* dialog = QApplication::activeModalWidget();
-    const bool shown = dialog && dialog->isVisible();
+    const bool shown = dialog != nullptr;
     if (m_next >= m_steps.size()) {
         // No answer left: a further dialog would keep the code under test waiting for ever.
         if (shown) {
-            ADD_FAILURE() << "unexpected dialog " << nameOf(dialog) << ": no answer left for it";
+            ADD_FAILURE() << "unexpected dialog " << describeDialog(dialog)
+                          << ": no answer left for it";
             m_seen.append(seeDialog(dialog));
             dialog->hide();
         }
@@ -229,7 +302,7 @@ void ModalAnswers::answer(QWidget* dialog, const Step& step) {
     m_lastAnswer = step.describe();
     if (!step.dialogName.isEmpty() && dialog->objectName() != step.dialogName) {
         ADD_FAILURE() << "expected dialog " << step.dialogName.toStdString() << ", got "
-                      << nameOf(dialog);
+                      << describeDialog(dialog);
         dialog->hide();
         return;
     }
@@ -237,10 +310,21 @@ void ModalAnswers::answer(QWidget* dialog, const Step& step) {
         step.inspect(dialog);
     if (!dialog->isVisible())
         return;
-    if (step.key != Qt::Key_unknown)
-        typeKey(dialog, step.key, step.focusName);
-    else if (!clickButton(dialog, step.buttonName))
-        dialog->hide();
+    post(dialog, step);
+}
+
+// The answer comes as a fresh event, not from inside this poll: a handler that opens another
+// modal dialog then runs in an event loop in which polling goes on.
+void ModalAnswers::post(QWidget* dialog, const Step& step) {
+    const QPointer<QWidget> target(dialog);
+    QTimer::singleShot(0, dialog, [target, step] {
+        if (!target || !target->isVisible())
+            return;
+        if (step.key != Qt::Key_unknown)
+            typeKey(target, step.key, step.focusName);
+        else if (!clickButton(target, step.buttonName))
+            target->hide();
+    });
 }
 
 } // namespace fp::test

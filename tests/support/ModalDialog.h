@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace fp::test {
 
@@ -30,8 +31,9 @@ QString labelText(const QWidget* window, const QString& labelName);
 // the window has no such visible, enabled button.
 bool clickButton(QWidget* window, const QString& buttonName);
 
-// Types a key into a window as the keyboard does: to its focused control, after giving the
-// focus to the control named `focusName` when one is named.
+// Types a key into a window as the keyboard does: to its focused control (the window itself
+// when none has the focus), after giving the focus to the control named `focusName` when one
+// is named.
 void typeKey(QWidget* window, Qt::Key key, const QString& focusName = {});
 
 // What a test saw of a dialog it answered.
@@ -43,6 +45,24 @@ struct SeenDialog {
 
 // Every label of a window by objectName, as SeenDialog records them.
 SeenDialog seeDialog(const QWidget* window);
+// A dialog as a failure message names it: its objectName and the texts of its labels.
+std::string describeDialog(const QWidget* window);
+
+// Watches, for the whole run of a window test program, for a modal dialog that no test
+// expects: one that appears while no ModalAnswers lives (and no DialogsHandledByTest scope
+// is open) fails the running test with its text and is closed at once, so that the code
+// under test returns from exec() and no test can hang. GuiTestMain installs it.
+void installUnexpectedDialogWatcher();
+
+// While it lives, the test answers modal dialogs itself (a box without named buttons), and
+// the watcher leaves them alone.
+class DialogsHandledByTest {
+public:
+    DialogsHandledByTest();
+    ~DialogsHandledByTest();
+    DialogsHandledByTest(const DialogsHandledByTest&) = delete;
+    DialogsHandledByTest& operator=(const DialogsHandledByTest&) = delete;
+};
 
 // Answers modal dialogs through their real widgets while the code under test runs exec():
 // step by step, in the order the dialogs appear, it waits for a new active modal widget,
@@ -52,7 +72,9 @@ SeenDialog seeDialog(const QWidget* window);
 // It never lets a test hang: a step with no dialog in time (`dialogWait`), a dialog other
 // than the one a step names, and a dialog still open that long after its answer each fail the
 // test, and such a dialog is hidden so exec() returns; so does any further modal dialog while
-// the object lives. Steps still open when the object goes fail the test too.
+// the object lives. Steps still open when the object goes fail the test too. Answers are
+// posted as fresh events, so a button whose handler opens a second modal dialog is answered
+// too: the second dialog is the next step.
 //
 //     test::ModalAnswers answers(QStringLiteral("cmdNo"), QStringLiteral("frmQuestion"));
 //     const int answer = ui::frmQuestion::ask(QStringLiteral("Sure?"));
@@ -96,6 +118,8 @@ private:
     void answer(QWidget* dialog, const Step& step);
     void restartDeadline();
     bool deadlinePassed() const;
+
+    void post(QWidget* dialog, const Step& step);
 
     QList<Step> m_steps;
     qsizetype m_next = 0;

@@ -1,0 +1,114 @@
+#include "sites/SingleSiteAddition.h"
+
+#include "errors/Procedure.h"
+#include "sites/HostsStore.h"
+#include "sites/ICMP.h"
+#include "sites/Pause.h"
+#include "sites/SingleSite.h"
+
+namespace fp::sites {
+
+namespace {
+
+using Alignment = RunView::Alignment;
+
+// The address that a name looks up to: the not-found text when it does not resolve. An empty
+// or overlong name goes the not-found way without a look-up, so that no line without an
+// address is ever written.
+struct LookUp {
+    QString address = ICMP::notFoundText();
+    bool answered = false;
+};
+
+LookUp lookUp(const QString& name) {
+    LookUp result;
+    if (name.isEmpty() || name.size() > ICMP::kMaxHostLength)
+        return result;
+    ICMP icmp;
+    result.answered = icmp.DoPing(name);
+    if (!icmp.LastIP().isEmpty())
+        result.address = icmp.LastIP();
+    return result;
+}
+
+} // namespace
+
+SingleSiteAddition::SingleSiteAddition(HostsStore& store, SingleSiteView& view)
+    : m_store(store), m_view(view) {}
+
+void SingleSiteAddition::run() {
+    const BusyState::Hold busy(m_view.busy());
+    if (!busy.entered())
+        return;
+    addTyped();
+    if (m_view.isOpen())
+        m_view.showWorking(false);
+}
+
+// After a failure the buttons come back, so that the user can try again.
+void SingleSiteAddition::release() {
+    if (!m_view.isOpen())
+        return;
+    m_view.showWorking(false);
+    m_view.enableAdding(true);
+}
+
+void SingleSiteAddition::addTyped() {
+    Procedure proc(QStringLiteral("frmMain cmdSingleOK_Click"));
+    proc.run(
+        [&] {
+            proc.at(110);
+            m_view.showWorking(true);
+            Pause(1000);
+            if (!m_view.isOpen())
+                return;
+            proc.at(120);
+            const QString url = m_view.url();
+            if (url.isEmpty() || url == urlPrompt()) {
+                m_view.tell(QStringLiteral("You must Enter An URL First."), Alignment::Centred);
+                return;
+            }
+            proc.at(130);
+            m_view.setUrl(cutPath(dropScheme(url)));
+            proc.at(140);
+            m_view.enableAdding(false);
+            proc.at(150);
+            const QString name = lookupName(m_view.url());
+            const LookUp found = lookUp(name);
+            proc.at(160);
+            if (m_view.comment().isEmpty())
+                m_view.setComment(QStringLiteral("Un-named"));
+            proc.at(170);
+            if (found.address == ICMP::notFoundText()) {
+                if (!found.answered) {
+                    m_view.setUrl({});
+                    m_view.setComment({});
+                }
+                m_view.tell(QStringLiteral("IP Address: ") + found.address);
+                if (!m_view.isOpen())
+                    return;
+                m_view.enableAdding(true);
+                m_view.setUrl({});
+                m_view.setComment({});
+                return;
+            }
+            proc.at(180);
+            QString host = name;
+            const bool added = m_store.Add_To_List(found.address, host, m_view.comment());
+            if (!m_view.isOpen())
+                return; // the entry is written; nobody is left to tell
+            proc.at(190);
+            m_view.setUrl({});
+            m_view.setComment({});
+            // A failed write was reported by Add_To_List itself; it is not announced as added.
+            if (added)
+                m_view.tell(QStringLiteral("Website Has Been Added!"),
+                            found.answered ? Alignment::AsDesigned : Alignment::Centred);
+            proc.at(200);
+            if (m_view.isOpen())
+                m_view.enableAdding(true);
+        },
+        [&] { release(); });
+}
+
+} // namespace fp::sites

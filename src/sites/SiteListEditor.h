@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sites/RunView.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace fp::sites {
+
+class HostsStore;
+class SiteListModel;
+
+// The window of the site list: the "Save List" button besides the run's interface.
+class SiteListView : public RunView {
+public:
+    virtual void enableSave() = 0;
+};
+
+// Deleting a site, clearing the list and saving it. None of them runs while the window is
+// busy (an addition waits), and none rewrites the hosts file from a list that no longer shows
+// it: the list is refilled and the user told instead.
+class SiteListEditor {
+public:
+    SiteListEditor(HostsStore& store, SiteListModel& list, SiteListView& view);
+
+    static QString fileChangedMessage();
+
+    // Empties the list and fills it from the hosts file.
+    void refill();
+    // Deletes the row (of the list) after the user's confirmation; nothing without a row.
+    void deleteSite(std::optional<std::int32_t> row);
+    void clearList();
+    void saveList();
+
+private:
+    bool reloadIfChanged();
+    void reload();
+
+    HostsStore& m_store;
+    SiteListModel& m_list;
+    SiteListView& m_view;
+};
+
+} // namespace fp::sites
