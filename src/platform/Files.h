@@ -77,3 +77,10 @@ private:
 };
 
 } // namespace fp::platform::files
+
+namespace fp::platform::files {
+
+// Lets the file be run as a program: every read permission gains its execute permission.
+void setExecutable(const QString& path);
+
+} // namespace fp::platform::files
