@@ -63,13 +63,15 @@ bool handOffUpdate(platform::WindowHandle owner) {
 }
 
 void removeUpdateLeftovers() {
+    const QString patch = QLatin1String(kPatchLookupName);
+    const QString setup = QLatin1String(kSetupName);
+    // Each name is matched without regard to case, as the files may have been stored.
+    const QString leftovers[] = {patch, signaturePathFor(patch), QLatin1String(kUpdaterName),
+                                 PendingDownload::temporaryPathFor(patch),
+                                 PendingDownload::temporaryPathFor(setup)};
     const QString folder = platform::programFolder();
-    const QString patch = inProgramFolder(kPatchLookupName);
-    files::removeIfExists(patch);
-    files::removeIfExists(signaturePathFor(patch));
-    files::removeIfExists(inProgramFolder(kUpdaterName));
-    files::removeIfExists(PendingDownload::temporaryPathFor(patch));
-    files::removeIfExists(PendingDownload::temporaryPathFor(inProgramFolder(kSetupName)));
+    for (const QString& name : leftovers)
+        files::removeIfExists(files::resolve(folder, name));
     for (const QString& name : files::list(folder))
         if (isVerifiedCopy(name))
             files::removeIfExists(platform::joinPath(folder, name));

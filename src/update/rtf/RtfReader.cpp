@@ -276,6 +276,7 @@ private:
                 std::clamp<qsizetype>(static_cast<qsizetype>(parameter), 0, m_text.size() - m_pos);
             return;
         }
+        flushBytes(); // bytes so far belong to the formatting before this word
         if (name == "u") {
             m_skip = 0; // a further character ends the fallback of the one before
         } else if (m_skip > 0) {
@@ -429,7 +430,9 @@ private:
     void unicode(int value) {
         if (state().destination != Destination::Text)
             return;
-        const char16_t unit = static_cast<char16_t>(value < 0 ? value + 65536 : value);
+        const bool valid = value >= -32768 && value <= 65535;
+        const char16_t unit =
+            valid ? static_cast<char16_t>(value < 0 ? value + 65536 : value) : char16_t(0xFFFD);
         flushBytes();
         appendText(QChar(unit));
         m_skip = state().unicodeSkip;
