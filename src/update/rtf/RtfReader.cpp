@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace fp::update::rtf {
@@ -22,6 +24,7 @@ constexpr std::size_t kMaxDepth = 256;
 // A control word is at most this long; its parameter at most this many digits.
 constexpr int kMaxWordLength = 32;
 constexpr int kMaxParameterDigits = 10;
+constexpr std::size_t kMaxCachedFormats = 64;
 
 enum class Destination { Text, Skip, FontTable, ColorTable };
 
@@ -127,9 +130,26 @@ private:
         case '\n':
             break; // line ends in the source mean nothing
         default:
-            character(static_cast<unsigned char>(c));
+            if (isPlainText(c) && m_skip == 0 && state().destination == Destination::Text)
+                textRun();
+            else
+                character(static_cast<unsigned char>(c));
             break;
         }
+    }
+
+    static bool isPlainText(char c) {
+        return c >= 0x20 && c < 0x7f && c != '\\' && c != '{' && c != '}';
+    }
+
+    // A run of plain ASCII text goes in as one piece: most of a document is such runs.
+    void textRun() {
+        const qsizetype start = m_pos - 1;
+        while (m_pos < m_text.size() && isPlainText(m_text.at(m_pos)))
+            ++m_pos;
+        flushBytes();
+        preparePending();
+        m_pending.append(QLatin1StringView(m_text.constData() + start, m_pos - start));
     }
 
     void openGroup() {
@@ -210,7 +230,7 @@ private:
             break;
         case '\r':
         case '\n':
-            word(QByteArrayLiteral("par"), false, 0);
+            paragraph();
             break;
         case '\\':
         case '{':
@@ -251,8 +271,9 @@ private:
         const qsizetype start = m_pos;
         while (m_pos < m_text.size() && isLetter(m_text.at(m_pos)))
             ++m_pos;
-        const QByteArray name =
-            m_text.mid(start, std::min<qsizetype>(m_pos - start, kMaxWordLength));
+        const std::string_view name(
+            m_text.constData() + start,
+            static_cast<std::size_t>(std::min<qsizetype>(m_pos - start, kMaxWordLength)));
         bool negative = false;
         if (m_pos + 1 < m_text.size() && m_text.at(m_pos) == '-' && isDigit(m_text.at(m_pos + 1))) {
             negative = true;
@@ -270,98 +291,261 @@ private:
         if (m_pos < m_text.size() && m_text.at(m_pos) == ' ')
             ++m_pos; // the delimiting space belongs to the word
         parameter = std::clamp(negative ? -parameter : parameter, -2147483648LL, 2147483647LL);
-        if (name == "bin") {
+        const Word kind = wordKind(name);
+        if (kind.kind == Kind::Binary) {
             // Binary data of the given length follows the word: never read as text.
             m_pos +=
                 std::clamp<qsizetype>(static_cast<qsizetype>(parameter), 0, m_text.size() - m_pos);
             return;
         }
         flushBytes(); // bytes so far belong to the formatting before this word
-        if (name == "u") {
+        if (kind.kind == Kind::Unicode) {
             m_skip = 0; // a further character ends the fallback of the one before
         } else if (m_skip > 0) {
             --m_skip;
             return;
         }
-        word(name, hasParameter, static_cast<int>(parameter));
+        word(kind, hasParameter, static_cast<int>(parameter));
     }
 
-    void word(const QByteArray& name, bool hasParameter, int parameter) {
+    enum class Kind {
+        Unknown,
+        Binary,
+        Paragraph,
+        Character,
+        Unicode,
+        UnicodeSkip,
+        Bold,
+        Italic,
+        Underline,
+        UnderlineNone,
+        Plain,
+        Font,
+        FontSize,
+        Foreground,
+        Background,
+        ParagraphDefaults,
+        AlignLeft,
+        AlignCenter,
+        AlignRight,
+        AlignJustify,
+        FontCharset,
+        Red,
+        Green,
+        Blue,
+        CodePage,
+        Mac,
+        Pc,
+        Pca,
+        DefaultFont,
+        FontTable,
+        ColorTable,
+        SkippedDestination
+    };
+    struct Word {
+        Kind kind = Kind::Unknown;
+        char16_t character = 0;
+    };
+
+    static Word wordKind(std::string_view name) {
+        static const std::unordered_map<std::string_view, Word> words = [] {
+            std::unordered_map<std::string_view, Word> table{
+                {"bin", {Kind::Binary}},
+                {"par", {Kind::Paragraph}},
+                {"sect", {Kind::Paragraph}},
+                {"page", {Kind::Paragraph}},
+                {"line", {Kind::Character, QChar::LineSeparator}},
+                {"tab", {Kind::Character, u'\t'}},
+                {"emdash", {Kind::Character, 0x2014}},
+                {"endash", {Kind::Character, 0x2013}},
+                {"bullet", {Kind::Character, 0x2022}},
+                {"lquote", {Kind::Character, 0x2018}},
+                {"rquote", {Kind::Character, 0x2019}},
+                {"ldblquote", {Kind::Character, 0x201C}},
+                {"rdblquote", {Kind::Character, 0x201D}},
+                {"emspace", {Kind::Character, 0x2003}},
+                {"enspace", {Kind::Character, 0x2002}},
+                {"qmspace", {Kind::Character, 0x2005}},
+                {"zwj", {Kind::Character, 0x200D}},
+                {"zwnj", {Kind::Character, 0x200C}},
+                {"ltrmark", {Kind::Character, 0x200E}},
+                {"rtlmark", {Kind::Character, 0x200F}},
+                {"u", {Kind::Unicode}},
+                {"uc", {Kind::UnicodeSkip}},
+                {"b", {Kind::Bold}},
+                {"i", {Kind::Italic}},
+                {"ul", {Kind::Underline}},
+                {"ulnone", {Kind::UnderlineNone}},
+                {"plain", {Kind::Plain}},
+                {"f", {Kind::Font}},
+                {"fs", {Kind::FontSize}},
+                {"cf", {Kind::Foreground}},
+                {"cb", {Kind::Background}},
+                {"highlight", {Kind::Background}},
+                {"pard", {Kind::ParagraphDefaults}},
+                {"ql", {Kind::AlignLeft}},
+                {"qc", {Kind::AlignCenter}},
+                {"qr", {Kind::AlignRight}},
+                {"qj", {Kind::AlignJustify}},
+                {"fcharset", {Kind::FontCharset}},
+                {"red", {Kind::Red}},
+                {"green", {Kind::Green}},
+                {"blue", {Kind::Blue}},
+                {"ansicpg", {Kind::CodePage}},
+                {"mac", {Kind::Mac}},
+                {"pc", {Kind::Pc}},
+                {"pca", {Kind::Pca}},
+                {"deff", {Kind::DefaultFont}},
+                {"fonttbl", {Kind::FontTable}},
+                {"colortbl", {Kind::ColorTable}}};
+            // The other kinds of underline: dotted, double, wavy, words only, ...
+            for (const char* kind : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
+                                     "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd",
+                                     "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
+                table.emplace(kind, Word{Kind::Underline});
+            // Destinations that hold no text to show.
+            for (const char* skipped : {"pict",
+                                        "stylesheet",
+                                        "info",
+                                        "header",
+                                        "headerl",
+                                        "headerr",
+                                        "headerf",
+                                        "footer",
+                                        "footerl",
+                                        "footerr",
+                                        "footerf",
+                                        "footnote",
+                                        "fldinst",
+                                        "object",
+                                        "objdata",
+                                        "themedata",
+                                        "datastore",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "rsidtbl",
+                                        "generator",
+                                        "xmlnstbl",
+                                        "falt",
+                                        "panose",
+                                        "bkmkstart",
+                                        "bkmkend",
+                                        "latentstyles",
+                                        "colorschememapping",
+                                        "filetbl",
+                                        "revtbl",
+                                        "nonshppict",
+                                        "shp",
+                                        "annotation",
+                                        "atnid",
+                                        "atnauthor",
+                                        "private",
+                                        "txe",
+                                        "xe",
+                                        "tc",
+                                        "pgdsctbl",
+                                        "userprops"})
+                table.emplace(skipped, Word{Kind::SkippedDestination});
+            return table;
+        }();
+        const auto found = words.find(name);
+        return found == words.end() ? Word{} : found->second;
+    }
+
+    void word(Word word, bool hasParameter, int parameter) {
         GroupState& s = state();
         const bool on = !hasParameter || parameter != 0;
-        if (name == "par" || name == "sect" || name == "page") {
+        switch (word.kind) {
+        case Kind::Unknown:
+        case Kind::Binary:
+            break;
+        case Kind::Paragraph:
             paragraph();
-        } else if (name == "line") {
-            symbol(QChar(QChar::LineSeparator));
-        } else if (name == "tab") {
-            symbol(QLatin1Char('\t'));
-        } else if (name == "u") {
+            break;
+        case Kind::Character:
+            symbol(QChar(word.character));
+            break;
+        case Kind::Unicode:
             unicode(parameter);
-        } else if (name == "uc") {
+            break;
+        case Kind::UnicodeSkip:
             s.unicodeSkip = std::clamp(parameter, 0, 16);
-        } else if (name == "b") {
+            break;
+        case Kind::Bold:
             s.bold = on;
-        } else if (name == "i") {
+            break;
+        case Kind::Italic:
             s.italic = on;
-        } else if (name == "ul") {
+            break;
+        case Kind::Underline:
             s.underline = on;
-        } else if (name == "ulnone") {
+            break;
+        case Kind::UnderlineNone:
             s.underline = false;
-        } else if (isUnderlineKind(name)) {
-            s.underline = on;
-        } else if (name == "plain") {
+            break;
+        case Kind::Plain:
             resetCharacters(s);
-        } else if (name == "f") {
+            break;
+        case Kind::Font:
             fontWord(parameter);
-        } else if (name == "fs") {
+            break;
+        case Kind::FontSize:
             s.halfPoints = std::clamp(parameter, 0, 3276);
-        } else if (name == "cf") {
+            break;
+        case Kind::Foreground:
             s.foreground = parameter;
-        } else if (name == "cb" || name == "highlight") {
+            break;
+        case Kind::Background:
             s.background = parameter;
-        } else if (name == "pard") {
+            break;
+        case Kind::ParagraphDefaults:
+        case Kind::AlignLeft:
             s.alignment = Qt::AlignLeft;
-        } else if (name == "ql") {
-            s.alignment = Qt::AlignLeft;
-        } else if (name == "qc") {
+            break;
+        case Kind::AlignCenter:
             s.alignment = Qt::AlignHCenter;
-        } else if (name == "qr") {
+            break;
+        case Kind::AlignRight:
             s.alignment = Qt::AlignRight;
-        } else if (name == "qj") {
+            break;
+        case Kind::AlignJustify:
             s.alignment = Qt::AlignJustify;
-        } else if (name == "fcharset") {
+            break;
+        case Kind::FontCharset:
             if (s.destination == Destination::FontTable)
                 m_fonts[m_fontNumber].codePage = codePageForCharset(parameter);
-        } else if (name == "red" || name == "green" || name == "blue") {
-            colorComponent(name, parameter);
-        } else if (name == "ansicpg") {
+            break;
+        case Kind::Red:
+        case Kind::Green:
+        case Kind::Blue:
+            colorComponent(static_cast<int>(word.kind) - static_cast<int>(Kind::Red), parameter);
+            break;
+        case Kind::CodePage:
             m_codePage = parameter > 0 ? parameter : 1252;
-        } else if (name == "mac") {
+            break;
+        case Kind::Mac:
             m_codePage = 10000;
-        } else if (name == "pc") {
+            break;
+        case Kind::Pc:
             m_codePage = 437;
-        } else if (name == "pca") {
+            break;
+        case Kind::Pca:
             m_codePage = 850;
-        } else if (name == "deff") {
+            break;
+        case Kind::DefaultFont:
             m_defaultFont = parameter;
-        } else if (name == "fonttbl") {
+            m_formats.clear();
+            break;
+        case Kind::FontTable:
             s.destination = Destination::FontTable;
-        } else if (name == "colortbl") {
+            break;
+        case Kind::ColorTable:
             s.destination = Destination::ColorTable;
-        } else if (isSkippedDestination(name)) {
+            break;
+        case Kind::SkippedDestination:
             s.destination = Destination::Skip;
-        } else {
-            specialCharacter(name);
+            break;
         }
-    }
-
-    // \uld, \uldb, \ulw, \ulwave and the other kinds of underline.
-    static bool isUnderlineKind(const QByteArray& name) {
-        static const QList<QByteArray> kinds{"uld",       "uldash",     "uldashd",   "uldashdd",
-                                             "uldb",      "ulhwave",    "ulldash",   "ulth",
-                                             "ulthd",     "ulthdash",   "ulthdashd", "ulthdashdd",
-                                             "ulthldash", "ululdbwave", "ulw",       "ulwave"};
-        return kinds.contains(name);
     }
 
     static void resetCharacters(GroupState& s) {
@@ -369,62 +553,6 @@ private:
         s.halfPoints = 0;
         s.bold = s.italic = s.underline = false;
         s.foreground = s.background = 0;
-    }
-
-    static bool isSkippedDestination(const QByteArray& name) {
-        static const QList<QByteArray> skipped{"pict",
-                                               "stylesheet",
-                                               "info",
-                                               "header",
-                                               "headerl",
-                                               "headerr",
-                                               "headerf",
-                                               "footer",
-                                               "footerl",
-                                               "footerr",
-                                               "footerf",
-                                               "footnote",
-                                               "fldinst",
-                                               "object",
-                                               "objdata",
-                                               "themedata",
-                                               "datastore",
-                                               "listtable",
-                                               "listoverridetable",
-                                               "rsidtbl",
-                                               "generator",
-                                               "xmlnstbl",
-                                               "falt",
-                                               "panose",
-                                               "bkmkstart",
-                                               "bkmkend",
-                                               "latentstyles",
-                                               "colorschememapping",
-                                               "filetbl",
-                                               "revtbl",
-                                               "nonshppict",
-                                               "shp",
-                                               "annotation",
-                                               "atnid",
-                                               "atnauthor",
-                                               "private",
-                                               "txe",
-                                               "xe",
-                                               "tc",
-                                               "pgdsctbl",
-                                               "userprops"};
-        return skipped.contains(name);
-    }
-
-    void specialCharacter(const QByteArray& name) {
-        static const QHash<QByteArray, char16_t> characters{
-            {"emdash", 0x2014},  {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
-            {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
-            {"enspace", 0x2002}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C},
-            {"ltrmark", 0x200E}, {"rtlmark", 0x200F}};
-        const auto found = characters.constFind(name);
-        if (found != characters.constEnd())
-            symbol(QChar(*found));
     }
 
     void unicode(int value) {
@@ -460,25 +588,22 @@ private:
         if (!name.isEmpty() && m_fontNumber >= 0)
             m_fonts[m_fontNumber].family = name;
         m_fontName.clear();
+        m_formats.clear(); // made with the tables as they were
     }
 
-    void colorComponent(const QByteArray& name, int value) {
+    // Red, green or blue (0, 1, 2) of the colour table's entry being read.
+    void colorComponent(int component, int value) {
         if (state().destination != Destination::ColorTable)
             return;
-        const int component = std::clamp(value, 0, 255);
         m_colorSet = true;
-        if (name == "red")
-            m_color[0] = component;
-        else if (name == "green")
-            m_color[1] = component;
-        else
-            m_color[2] = component;
+        m_color[component] = std::clamp(value, 0, 255);
     }
 
     void finishColor() {
         m_colors.append(m_colorSet ? QColor(m_color[0], m_color[1], m_color[2]) : QColor());
         m_color[0] = m_color[1] = m_color[2] = 0;
         m_colorSet = false;
+        m_formats.clear(); // made with the tables as they were
     }
 
     void paragraph() {
@@ -491,11 +616,16 @@ private:
 
     // Text waits until the formatting changes, then goes into the document in one piece.
     void appendText(QChar c) {
+        preparePending();
+        m_pending.append(c);
+    }
+
+    // Text of other formatting than the waiting text makes that go in first.
+    void preparePending() {
         if (!m_pending.isEmpty() && !m_pendingState.sameCharacters(state()))
             flush();
         if (m_pending.isEmpty())
             m_pendingState = state();
-        m_pending.append(c);
     }
 
     // Bytes of the code page are decoded together, so that a character of two bytes is whole.
@@ -512,8 +642,8 @@ private:
         flushBytes();
         if (m_pending.isEmpty())
             return;
-        m_cursor.insertText(m_pending, charFormat(m_pendingState));
-        m_pending.clear();
+        m_cursor.insertText(m_pending, cachedFormat(m_pendingState));
+        m_pending.truncate(0); // keeps its capacity for the next piece
     }
 
     int codePage() const {
@@ -522,6 +652,17 @@ private:
         if (font != m_fonts.constEnd() && font->codePage != 0)
             return font->codePage;
         return m_codePage;
+    }
+
+    // A document uses few formats: each is made once, and its hash is computed once.
+    const QTextCharFormat& cachedFormat(const GroupState& s) {
+        for (const auto& [state, format] : m_formats)
+            if (state.sameCharacters(s))
+                return format;
+        if (m_formats.size() >= kMaxCachedFormats)
+            m_formats.clear();
+        m_formats.emplace_back(s, charFormat(s));
+        return m_formats.back().second;
     }
 
     QTextCharFormat charFormat(const GroupState& s) const {
@@ -566,6 +707,7 @@ private:
     QString m_pending;
     GroupState m_pendingState;
     Decoders m_decoders;
+    std::vector<std::pair<GroupState, QTextCharFormat>> m_formats;
 };
 
 } // namespace
