@@ -19,7 +19,7 @@ namespace fp::updater {
 
 namespace {
 
-constexpr std::size_t kFileLimit = 4u * 1024u * 1024u * 1024u;
+constexpr std::size_t kFileLimit = std::size_t{4} << 30;
 
 int usage() {
     std::fputs("usage: fleetpath-sign keygen SECRET_KEY_FILE\n"

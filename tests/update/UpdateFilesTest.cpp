@@ -175,4 +175,29 @@ TEST_F(UpdaterTest, WithoutAPatchTheUpdaterDoesNothing) {
     EXPECT_FALSE(QFile::exists(programFile("Update.msg")));
 }
 
+// A release signed with the signing tool verifies with the key it prints, as the updater
+// checks it; the same file changed by one byte does not.
+TEST_F(UpdaterTest, TheSigningToolMakesSignaturesTheUpdaterAccepts) {
+    const QString tool = QStringLiteral(FLEETPATH_SIGN_TOOL);
+    const QString secret = sandbox.path() + QStringLiteral("/secret.key");
+    const QString release = sandbox.path() + QStringLiteral("/release.exe");
+    test::SandboxRoot::write(release, patch);
+    QProcess keygen;
+    keygen.start(tool, {QStringLiteral("keygen"), secret});
+    ASSERT_TRUE(keygen.waitForFinished(20000));
+    const QByteArray publicKey = QByteArray::fromBase64(keygen.readAllStandardOutput().trimmed());
+    EXPECT_FALSE(QFileInfo(secret).permissions() & QFileDevice::ReadOther);
+    QProcess signer;
+    signer.start(tool, {QStringLiteral("sign"), secret, release});
+    ASSERT_TRUE(signer.waitForFinished(20000));
+    ASSERT_EQ(signer.exitCode(), 0);
+    const QByteArray signature = test::SandboxRoot::read(release + QStringLiteral(".sig"));
+    EXPECT_TRUE(platform::signature::verifyDetached(patch, signature, publicKey));
+    EXPECT_FALSE(platform::signature::verifyDetached(patch + ' ', signature, publicKey));
+
+    test::SandboxRoot::write(programFile("FPTUpdate.exe.sig"), signature);
+    ASSERT_TRUE(runUpdater(publicKey));
+    EXPECT_EQ(test::SandboxRoot::read(marker()), QByteArray("ran\n"));
+}
+
 } // namespace
