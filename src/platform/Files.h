@@ -123,3 +123,10 @@ private:
 using WriteHandle = FileHandle;
 
 } // namespace fp::platform::files
+
+namespace fp::platform::files {
+
+// Lets the file be run as a program: every read permission gains its execute permission.
+void setExecutable(const QString& path);
+
+} // namespace fp::platform::files

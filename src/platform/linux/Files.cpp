@@ -646,3 +646,16 @@ int FileHandle::closeReporting() {
 }
 
 } // namespace fp::platform::files
+
+namespace fp::platform::files {
+
+void setExecutable(const QString& path) {
+    const struct stat info = statOrFail(path);
+    const mode_t mode = info.st_mode & 07777;
+    const mode_t execute = ((mode & S_IRUSR) ? S_IXUSR : 0) | ((mode & S_IRGRP) ? S_IXGRP : 0) |
+                           ((mode & S_IROTH) ? S_IXOTH : 0) | S_IXUSR;
+    if (::chmod(native(path).constData(), mode | execute) != 0)
+        fail(path);
+}
+
+} // namespace fp::platform::files

@@ -1,0 +1,44 @@
+#include "update/Download.h"
+
+#include "platform/Files.h"
+
+namespace fp::update {
+
+namespace files = platform::files;
+
+PendingDownload::PendingDownload(platform::ITransfer& transfer, const QString& url,
+                                 const QString& target)
+    : m_target(target), m_temporary(temporaryPathFor(target)) {
+    try {
+        auto file = files::WriteHandle::create(m_temporary);
+        transfer.getStreamed(url, [&](const char* data, std::size_t size) {
+            file.write(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
+            m_size += static_cast<qint64>(size);
+        });
+        file.close();
+    } catch (...) {
+        files::removeIfExists(m_temporary);
+        throw;
+    }
+}
+
+PendingDownload::~PendingDownload() {
+    if (m_committed)
+        return;
+    try {
+        files::removeIfExists(m_temporary);
+    } catch (...) {
+        // A leftover is removed by the next start's clean-up.
+    }
+}
+
+void PendingDownload::commit() {
+    files::rename(m_temporary, m_target);
+    m_committed = true;
+}
+
+QString PendingDownload::temporaryPathFor(const QString& target) {
+    return target + QStringLiteral(".part");
+}
+
+} // namespace fp::update

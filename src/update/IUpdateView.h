@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace fp::update {
+
+// The Update tab as the update steps see it.
+//
+// The pattern: the form's handler under its own name (frmMain::cmdCheckForUpdate_Click)
+// builds an UpdateRun over the form's transfer (Inet1), the form's update fields and itself
+// as this view, and calls the run; the run holds every step and talks to the window only
+// through this interface. So the steps are tested against a real server without a window, and
+// the form keeps only what a window does: pictures, buttons, the pointer and its dialogs.
+class IUpdateView {
+public:
+    // The two message dialogs: frmInfo (its lblInfo) and frmDone (its lblDone).
+    enum class Dialog { Info, Done };
+
+    virtual ~IUpdateView() = default;
+
+    // The hourglass mouse pointer while true, the default pointer after.
+    virtual void setBusy(bool busy) = 0;
+    // InitLights: all six stage pictures hidden, both download buttons disabled.
+    virtual void initLights() = 0;
+    // Stage 3 under way: imgArrow2 hidden, imgArrow3 shown, imgCheck3 hidden.
+    virtual void showDownloadStage() = 0;
+    virtual void setCheckEnabled(bool enabled) = 0;     // cmdCheckForUpdate
+    virtual void setDownloadsEnabled(bool enabled) = 0; // cmdGetUpdatePatch, cmdGetUpdateFull
+
+    // frmNews, modal: the caption and the news document as fetched.
+    virtual void showNews(const QString& caption, const QByteArray& news) = 0;
+    // A message dialog, modal.
+    virtual void tell(Dialog dialog, const QString& text) = 0;
+    // frmQuestion, modal: true when the answer was Yes (QuestionAnswer 6).
+    virtual bool ask(const QString& question) = 0;
+    // Closes (unloads) the main window, whose unload runs the update hand-off.
+    virtual void closeMainWindow() = 0;
+};
+
+} // namespace fp::update

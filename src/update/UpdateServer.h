@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Where the updates come from: the update server's base address and the files on it.
+namespace fp::update {
+
+inline constexpr const char* kVersionPath = "/fleetpath/update/fpt.ver";
+inline constexpr const char* kNewsPath = "/fleetpath/update/news.rtf";
+inline constexpr const char* kPatchFlagPath = "/fleetpath/update/patchavail.yes";
+inline constexpr const char* kPatchPath = "/fleetpath/update/fptupdate.exe";
+inline constexpr const char* kPatchSignaturePath = "/fleetpath/update/fptupdate.exe.sig";
+inline constexpr const char* kSetupPath = "/fleetpath/fptsetup.exe";
+
+// The registry value that names the server, under HKEY_LOCAL_MACHINE.
+inline constexpr const char* kServerKey = "Software\\Ombrel\\Fleetpath";
+inline constexpr const char* kServerValue = "Update Server";
+
+// The vendor's web site: the server when no other is set, and where users download by hand.
+QString vendorWebAddress();
+
+// The server's base address without a trailing slash: the registry value "Update Server"
+// when it holds text, else the vendor's web site.
+QString updateServer();
+
+// The full address of a path on the update server.
+QString serverAddress(const char* path);
+
+} // namespace fp::update

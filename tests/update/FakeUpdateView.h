@@ -1,0 +1,46 @@
+#pragma once
+
+#include "update/IUpdateView.h"
+
+#include <QStringList>
+
+namespace fp::test {
+
+// Records what the update steps do to the window, as one line per call.
+class FakeUpdateView final : public update::IUpdateView {
+public:
+    void setBusy(bool busy) override { log(busy ? "busy" : "idle"); }
+    void initLights() override { log("initLights"); }
+    void showDownloadStage() override { log("downloadStage"); }
+    void setCheckEnabled(bool enabled) override { log(enabled ? "check on" : "check off"); }
+    void setDownloadsEnabled(bool enabled) override {
+        log(enabled ? "downloads on" : "downloads off");
+    }
+    void showNews(const QString& caption, const QByteArray& news) override {
+        log("news");
+        newsCaption = caption;
+        newsText = news;
+    }
+    void tell(Dialog dialog, const QString& text) override {
+        log(dialog == Dialog::Info ? "info" : "done");
+        told.append(text);
+    }
+    bool ask(const QString& question) override {
+        log("ask");
+        asked.append(question);
+        return answerYes;
+    }
+    void closeMainWindow() override { log("close"); }
+
+    QStringList calls;
+    QStringList told;
+    QStringList asked;
+    QString newsCaption;
+    QByteArray newsText;
+    bool answerYes = false;
+
+private:
+    void log(const char* call) { calls.append(QString::fromLatin1(call)); }
+};
+
+} // namespace fp::test
