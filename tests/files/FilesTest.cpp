@@ -301,7 +301,8 @@ TEST_F(FilesTest, AnInterruptedWriteInPlaceIsUndoneFromItsBackup) {
             // Neither content is lost.
             EXPECT_EQ(SandboxRoot::read(file("Hosts.fleetpath-kept")), old);
         } else {
-            EXPECT_EQ(modeOf(file("Hosts")), c.hosts == old ? 0644u : 0444u);
+            // The mode the file had before the write, kept by its backup.
+            EXPECT_EQ(modeOf(file("Hosts")), 0444u);
             EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
         }
     }
