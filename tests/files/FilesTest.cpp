@@ -172,6 +172,40 @@ TEST_F(FilesTest, RefusedRenameFallsBackToAWriteInPlace) {
     EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Hosts"), QStringLiteral("mounted")}));
 }
 
+TEST_F(FilesTest, AWriteInPlaceNeverTakesTheBackupOfAnotherRunningWrite) {
+    SandboxRoot::write(file("Hosts"), "old\r\n");
+    SandboxRoot::write(file("mounted"), "half wri");
+    SandboxRoot::write(files::backupPathOf(file("Hosts")), "theirs\r\n");
+    test::runAsOrdinaryUser(
+        sandbox.path(),
+        [&] {
+            // Another process is writing in place: it holds its backup.
+            const int held =
+                ::open(files::backupPathOf(file("Hosts")).toUtf8().constData(), O_RDONLY);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                try {
+                    files::replaceContents(file("Hosts"), "mine\r\n");
+                } catch (const RuntimeError& failure) {
+                    ::_exit(failure.description().contains(QStringLiteral("under way")) ? 0 : 2);
+                }
+                ::_exit(1);
+            }
+            int status = 0;
+            ::waitpid(writer, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            ::close(held);
+        },
+        [&](QString& reason) {
+            return test::bindOverInOwnMountNamespace(file("mounted"), file("Hosts"), reason);
+        });
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(SandboxRoot::read(file("mounted")), "half wri");
+    EXPECT_EQ(SandboxRoot::read(files::backupPathOf(file("Hosts"))), "theirs\r\n");
+}
+
 TEST_F(FilesTest, AWriteThatCannotBeMadeSafeIsRefusedWithItsReason) {
     // The folder takes no new file: no temporary file, and no backup for a write in place.
     SandboxRoot::write(file("Hosts"), "old\r\n");
@@ -301,7 +335,8 @@ TEST_F(FilesTest, AnInterruptedWriteInPlaceIsUndoneFromItsBackup) {
             // Neither content is lost.
             EXPECT_EQ(SandboxRoot::read(file("Hosts.fleetpath-kept")), old);
         } else {
-            EXPECT_EQ(modeOf(file("Hosts")), c.hosts == old ? 0644u : 0444u);
+            // The mode the file had before the write, kept by its backup.
+            EXPECT_EQ(modeOf(file("Hosts")), 0444u);
             EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
         }
     }

@@ -232,6 +232,11 @@ void replaceInPlace(const QString& path, const QByteArray& bytes, mode_t mode) {
     const QByteArray old = readAll(path);
     const struct stat original = statOrFail(path);
     const QString backup = backupPathOf(path);
+    // A backup that outlived the tidying belongs to a write that is still running.
+    if (::access(native(backup).constData(), F_OK) == 0)
+        throw RuntimeError(err::PathFileAccessError,
+                           QStringLiteral("%1: another write of %2 is under way")
+                               .arg(err::description(err::PathFileAccessError), path));
     FileHandle held = writeBackup(path, old, original.st_mode & 07777);
     if (::lseek(held.get(), 0, SEEK_SET) != 0 || readFrom(held.get(), backup) != old ||
         readAll(backup) != old) {
