@@ -2,6 +2,8 @@
 
 #include "errors/CErrHandler.h"
 #include "errors/CurrentError.h"
+#include "errors/Refusal.h"
+#include "platform/Elevation.h"
 #include "platform/ErrorNumbers.h"
 
 #include <QString>
@@ -38,11 +40,15 @@ public:
     std::int32_t statement() const { return m_statement; }
 
     // Runs the body; a failure releases, is reported, and the procedure leaves normally.
-    // True when the body completed.
+    // A refusal of the user's releases and is told, not reported. True when the body
+    // completed.
     template <class Body, class Release> bool run(Body&& body, Release&& release) {
         try {
             body();
             return true;
+        } catch (const platform::ElevationRefused& refused) {
+            releaseQuietly(release);
+            tellRefusal(refused.description());
         } catch (...) {
             const RuntimeError failure = err::currentFailure();
             report(failure.number(), failure.description(), release);
@@ -55,14 +61,18 @@ public:
     }
 
 private:
-    template <class Release>
-    void report(std::int32_t number, const QString& description, Release& release) {
-        setCurrentError({number, description, m_statement});
+    template <class Release> static void releaseQuietly(Release& release) {
         try {
             release();
         } catch (...) {
             // Releasing is best effort; the report of the first failure matters.
         }
+    }
+
+    template <class Release>
+    void report(std::int32_t number, const QString& description, Release& release) {
+        setCurrentError({number, description, m_statement});
+        releaseQuietly(release);
         if (CErrHandler* handler = ErrorHandler())
             handler->HandleError();
     }

@@ -98,12 +98,16 @@ void SingleSiteAddition::addTyped() {
             if (!m_view.isOpen())
                 return; // the entry is written; nobody is left to tell
             proc.at(190);
+            // A write that failed or was refused was told by Add_To_List itself; the typed
+            // site stays in its boxes, so that the user can try again.
+            if (!added) {
+                m_view.enableAdding(true);
+                return;
+            }
             m_view.setUrl({});
             m_view.setComment({});
-            // A failed write was reported by Add_To_List itself; it is not announced as added.
-            if (added)
-                m_view.tell(QStringLiteral("Website Has Been Added!"),
-                            found.answered ? Alignment::AsDesigned : Alignment::Centred);
+            m_view.tell(QStringLiteral("Website Has Been Added!"),
+                        found.answered ? Alignment::AsDesigned : Alignment::Centred);
             proc.at(200);
             if (m_view.isOpen())
                 m_view.enableAdding(true);

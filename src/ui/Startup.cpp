@@ -4,10 +4,12 @@
 #include "controls/Fonts.h"
 #include "errors/CErrHandler.h"
 #include "errors/Procedure.h"
+#include "errors/Refusal.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetServices.h"
 #include "ui/CommandLine.h"
 #include "ui/Pictures.h"
+#include "ui/frmDone.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -61,6 +63,10 @@ int runFleetpath(int argc, char** argv) {
             const QString commandLine = commandLineOf(QApplication::arguments());
             proc.at(130);
             window = std::make_unique<frmMain>(commandLine, startupUrlOf(commandLine));
+            // Administrator rights the user declined are told in the program's own dialog.
+            setRefusalTeller([&window](const QString& message) {
+                frmDone::showMessage(message, MessageAlignment::Centred, window.get());
+            });
             window->Form_Load();
             window->show();
             started = true;
@@ -68,7 +74,9 @@ int runFleetpath(int argc, char** argv) {
     }
     if (!started)
         return 0;
-    return application.exec();
+    const int status = application.exec();
+    setRefusalTeller({}); // it shows its message over the window, which ends here
+    return status;
 }
 
 } // namespace fp::ui

@@ -376,14 +376,13 @@ void frmMain::TabStrip1_Click() {
         if (selectedTab() == HelpFile) {
             selectTab(m_lastTab);
             proc.at(160);
-            const QString help =
-                files::resolve(platform::programFolder(), QStringLiteral("Fleetpath.chm"));
+            // The help is our HTML document, opened in the user's browser.
+            const QString help = platform::helpDocument();
             if (files::fileExists(help))
                 modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
                                                 platform::SW_SHOWDEFAULT);
             else
-                ShowMessage(
-                    QStringLiteral("Fleetpath.chm was not found in your install directory."));
+                ShowMessage(help + QStringLiteral(" was not found in your install directory."));
         }
         proc.at(170);
         if (selectedTab() == EditUrls)

@@ -188,7 +188,8 @@ TEST_F(SingleSiteTest, ReadOnlyHostsFolderIsReportedAndNothingIsLost) {
     window->cmdSingleOK_Click(); // no "Website Has Been Added!" after a failed write
     EXPECT_TRUE(lastErrorText().contains(QStringLiteral("frmMain Add_To_List")));
     EXPECT_EQ(window->store().TotalSites(), 1);
-    expectResting();
+    expectResting(false);
+    EXPECT_EQ(txtURL()->text(), QStringLiteral("site.example")); // to try again
 }
 
 TEST_F(SingleSiteTest, ClickInABoxSelectsAllOfIt) {

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include <QDir>
+
 #include "sites/SingleSite.h"
 
 #include <QAccessible>
@@ -78,17 +80,19 @@ TEST_F(TabsAndKeysTest, HelpTabOpensTheHelpFileAndGoesBack) {
         window->selectTab(ui::frmMain::HelpFile);
         ASSERT_TRUE(answers.finished());
         EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
-                  QStringLiteral("Fleetpath.chm was not found in your install directory."));
+                  sandbox.program() +
+                      QStringLiteral("/help/index.html was not found in your install directory."));
     }
     // The strip shows the tab the user came from, with its frame in front.
     EXPECT_EQ(tabs()->currentIndex(), ui::frmMain::About - 1);
     EXPECT_EQ(frameInFront(), ui::frmMain::About - 1);
     EXPECT_TRUE(launcher.launches.isEmpty());
 
-    SandboxRoot::write(sandbox.program() + QStringLiteral("/Fleetpath.chm"), "help");
+    QDir().mkpath(sandbox.program() + QStringLiteral("/help"));
+    SandboxRoot::write(sandbox.program() + QStringLiteral("/help/index.html"), "<html>");
     window->selectTab(ui::frmMain::HelpFile);
     ASSERT_EQ(launcher.launches.size(), 1);
-    EXPECT_EQ(launcher.launches[0][1], sandbox.program() + QStringLiteral("/Fleetpath.chm"));
+    EXPECT_EQ(launcher.launches[0][1], sandbox.program() + QStringLiteral("/help/index.html"));
     EXPECT_EQ(tabs()->currentIndex(), ui::frmMain::About - 1);
     EXPECT_EQ(frameInFront(), ui::frmMain::About - 1);
 }

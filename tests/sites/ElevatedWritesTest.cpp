@@ -1,6 +1,7 @@
 #include "platform/Elevation.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsRequest.h"
+#include "support/FakeElevation.h"
 #include "support/ProgramFixture.h"
 
 #include <QList>
@@ -10,36 +11,13 @@
 namespace fp::sites {
 namespace {
 
-// Stands for the system's hosts file of another owner: every write must be a request.
-class FakeElevation final : public platform::IElevation {
-public:
-    enum Answer { Accept, Refuse, Fail };
-    bool needed(const QString&) override { return true; }
-    QByteArray send(const QByteArray& request) override {
-        requests.append(request);
-        switch (answer) {
-        case Refuse:
-            throw platform::ElevationRefused();
-        case Fail:
-            return HostsRequest::errorReply(57, QStringLiteral("Input/output error")).trimmed();
-        case Accept:
-            break;
-        }
-        return "OK";
-    }
-    void endSession() override {}
-
-    Answer answer = Accept;
-    QList<QByteArray> requests;
-};
-
 class ElevatedWritesTest : public test::ProgramFixture {
 protected:
     void SetUp() override { test::SandboxRoot::write(hosts(), kContent); }
     QString hosts() const { return sandbox.windows() + QStringLiteral("/Hosts"); }
 
     static constexpr char kContent[] = "127.0.0.1 localhost\r\n10.0.0.1\tintranet\t#x\r\n";
-    FakeElevation elevation;
+    test::FakeElevation elevation;
     platform::ScopedService<platform::IElevation> installed{elevation};
 };
 
@@ -62,10 +40,10 @@ TEST_F(ElevatedWritesTest, EveryWriteIsOneRequestAndNothingIsWrittenHere) {
 }
 
 TEST_F(ElevatedWritesTest, RefusalAndHelperFailuresReachTheCallerWithNothingWritten) {
-    elevation.answer = FakeElevation::Refuse;
+    elevation.answer = test::FakeElevation::Refuse;
     EXPECT_THROW(HostsFile::append(QStringLiteral("10.0.0.2"), QStringLiteral("a"), QString()),
                  platform::ElevationRefused);
-    elevation.answer = FakeElevation::Fail;
+    elevation.answer = test::FakeElevation::Fail;
     try {
         HostsFile::save(SiteList());
         ADD_FAILURE() << "a failed request was taken for a success";

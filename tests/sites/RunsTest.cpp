@@ -1,7 +1,9 @@
+#include "errors/Refusal.h"
 #include "sites/HostsStore.h"
 #include "sites/SingleSiteAddition.h"
 #include "sites/SiteListEditor.h"
 #include "sites/SiteListModel.h"
+#include "support/FakeElevation.h"
 #include "support/FakeRunViews.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedNetwork.h"
@@ -58,6 +60,30 @@ TEST_F(RunsTest, AdditionWritesTheEntryAndSaysSo) {
     EXPECT_TRUE(single.addingEnabled);
     EXPECT_FALSE(windowBusy.isBusy());
     EXPECT_EQ(single.typedUrl, QString());
+}
+
+// Administrator rights refused (or pkexec missing): one plain message, no error report,
+// nothing written, and the typed site stays to be tried again.
+TEST_F(RunsTest, RefusedRightsAreToldOnceAndTheTypedSiteStays) {
+    FakeElevation refusing;
+    refusing.answer = FakeElevation::Refuse;
+    platform::ScopedService<platform::IElevation> elevation(refusing);
+    QStringList refusals;
+    setRefusalTeller([&](const QString& message) { refusals.append(message); });
+    single.typedComment = QStringLiteral("Mine");
+
+    addSite();
+    setRefusalTeller({});
+
+    EXPECT_EQ(refusals, QStringList{platform::ElevationRefused::message()});
+    EXPECT_EQ(errorReports(), 0);
+    EXPECT_TRUE(single.told.isEmpty());
+    EXPECT_EQ(hosts(), kTwoSites);
+    EXPECT_EQ(single.typedUrl, QStringLiteral("site.example"));
+    EXPECT_EQ(single.typedComment, QStringLiteral("Mine"));
+    EXPECT_TRUE(single.addingEnabled);
+    EXPECT_FALSE(single.working);
+    EXPECT_FALSE(windowBusy.isBusy());
 }
 
 TEST_F(RunsTest, SecondAdditionDuringTheWaitDoesNothing) {
