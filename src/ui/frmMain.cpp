@@ -17,16 +17,21 @@
 #include "ui/SiteListPresentation.h"
 #include "ui/frmDone.h"
 #include "ui/frmHint.h"
+#include "ui/frmInfo.h"
+#include "ui/frmNews.h"
 #include "ui/frmQuestion.h"
 #include "ui/frmSEDone.h"
 #include "ui/frmSupported.h"
 #include "ui_frmMain.h"
+#include "update/StageLights.h"
+#include "update/UpdateFiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 
 namespace fp::ui {
 
@@ -120,6 +125,48 @@ public:
     void enableSave() override { m_window.enableSave(); }
 };
 
+// The Update tab as the update steps see it: its pictures and buttons, the hourglass and the
+// dialogs. Once the window has closed, the dialogs are no longer shown.
+class frmMain::UpdateWindow final : public update::IUpdateView {
+public:
+    explicit UpdateWindow(frmMain& window) : m_window(window) {}
+
+    void setBusy(bool busy) override { m_window.showUpdateHourglass(busy); }
+    void initLights() override { m_window.InitLights(); }
+    void showDownloadStage() override {
+        ui().imgArrow2->hide();
+        ui().imgArrow3->show();
+        ui().imgCheck3->hide();
+    }
+    void setCheckEnabled(bool enabled) override { ui().cmdCheckForUpdate->setEnabled(enabled); }
+    void setDownloadsEnabled(bool enabled) override {
+        ui().cmdGetUpdatePatch->setEnabled(enabled);
+        ui().cmdGetUpdateFull->setEnabled(enabled);
+    }
+    void showNews(const QString& caption, const QByteArray& news) override {
+        if (!m_window.m_unloaded)
+            frmNews::showNews(caption, news, &m_window);
+    }
+    void tell(Dialog dialog, const QString& text) override {
+        if (m_window.m_unloaded)
+            return;
+        if (dialog == Dialog::Info)
+            frmInfo::showMessage(text, &m_window);
+        else
+            frmDone::showMessage(text, MessageAlignment::AsDesigned, &m_window);
+    }
+    bool ask(const QString& question) override {
+        return !m_window.m_unloaded && m_window.Ask(question) == answerYes;
+    }
+    // The window closes once the handler that asked has returned.
+    void closeMainWindow() override { QTimer::singleShot(0, &m_window, &QWidget::close); }
+
+private:
+    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
+
+    frmMain& m_window;
+};
+
 frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<::Ui::frmMain>()),
       m_commandLine(std::move(commandLine)), m_startupUrl(std::move(startupUrl)) {
@@ -139,6 +186,7 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     showTotalSites(0);
     setUpSiteList();
     connectControls();
+    connectUpdateTab();
     // The key is not consumed: the focused control still receives it.
     m_keyPreview = new KeyPreview(this, [this](int keyCode) {
         Form_KeyDown(keyCode, 0);
@@ -289,7 +337,10 @@ void frmMain::Form_Load() {
         proc.at(180);
         m_ui->ListView1->header()->setDefaultSectionSize(m_ui->ListView1->viewport()->width() / 3);
         proc.at(190);
-        deleteUpdateLeftovers();
+        update::removeUpdateLeftovers();
+        proc.at(195);
+        if (const QString message = update::takeUpdaterMessage(); !message.isEmpty())
+            frmInfo::showMessage(message, this);
         proc.at(200);
         if (!m_startupUrl.isEmpty()) {
             m_ui->txtURL->setText(m_startupUrl);
@@ -311,15 +362,6 @@ void frmMain::showFirstRunHint() {
     ModRegistry::RegistrySetKeyValue(platform::HKEY_LOCAL_MACHINE,
                                      QString::fromLatin1(kFirstRunKey), QStringLiteral("First Run"),
                                      QStringLiteral("No"), platform::REG_BINARY);
-}
-
-void frmMain::deleteUpdateLeftovers() {
-    const QString folder = platform::programFolder();
-    for (const char* leftover : {"fptupdate.exe", "Update.exe"}) {
-        const QString path = files::resolve(folder, QString::fromLatin1(leftover));
-        if (files::fileExists(path))
-            files::remove(path);
-    }
 }
 
 void frmMain::Form_Activate() {
@@ -344,7 +386,7 @@ void frmMain::Form_Unload() {
     Procedure proc(QStringLiteral("frmMain Form_Unload"));
     proc.run([&] {
         proc.at(110);
-        // The update hand-off starts a downloaded update here once updates exist.
+        update::handOffUpdate(winId());
         proc.at(120);
         const QString sponsor =
             files::resolve(platform::programFolder(), QStringLiteral("Sponsor.html"));
@@ -394,14 +436,96 @@ void frmMain::TabStrip1_Click() {
     });
 }
 
+// ---- The Update tab --------------------------------------------------------------------
+
+void frmMain::connectUpdateTab() {
+    Inet1->setStateHandler([this](std::int16_t state) { Inet1_StateChanged(state); });
+    connect(m_ui->cmdCheckForUpdate, &QAbstractButton::clicked, this,
+            &frmMain::cmdCheckForUpdate_Click);
+    connect(m_ui->cmdGetUpdatePatch, &QAbstractButton::clicked, this,
+            &frmMain::cmdGetUpdatePatch_Click);
+    connect(m_ui->cmdGetUpdateFull, &QAbstractButton::clicked, this,
+            &frmMain::cmdGetUpdateFull_Click);
+}
+
 void frmMain::InitLights() {
-    m_ui->cmdGetUpdateFull->setEnabled(false);
-    m_ui->cmdGetUpdatePatch->setEnabled(false);
-    for (QWidget* light :
-         {static_cast<QWidget*>(m_ui->imgArrow1), static_cast<QWidget*>(m_ui->imgCheck1),
-          static_cast<QWidget*>(m_ui->imgArrow2), static_cast<QWidget*>(m_ui->imgCheck2),
-          static_cast<QWidget*>(m_ui->imgArrow3), static_cast<QWidget*>(m_ui->imgCheck3)})
-        light->hide();
+    Procedure proc(QStringLiteral("frmMain InitLights"));
+    proc.run([&] {
+        proc.at(110);
+        m_ui->cmdGetUpdateFull->setEnabled(false);
+        m_ui->cmdGetUpdatePatch->setEnabled(false);
+        proc.at(120);
+        for (QWidget* light :
+             {static_cast<QWidget*>(m_ui->imgArrow1), static_cast<QWidget*>(m_ui->imgCheck1),
+              static_cast<QWidget*>(m_ui->imgArrow2), static_cast<QWidget*>(m_ui->imgCheck2),
+              static_cast<QWidget*>(m_ui->imgArrow3), static_cast<QWidget*>(m_ui->imgCheck3)})
+            light->hide();
+    });
+}
+
+void frmMain::cmdCheckForUpdate_Click() {
+    runUpdateStep(&update::UpdateRun::check);
+}
+
+void frmMain::cmdGetUpdateFull_Click() {
+    runUpdateStep(&update::UpdateRun::downloadFull);
+}
+
+void frmMain::cmdGetUpdatePatch_Click() {
+    runUpdateStep(&update::UpdateRun::downloadPatch);
+}
+
+void frmMain::runUpdateStep(void (update::UpdateRun::*step)()) {
+    if (m_unloaded)
+        return;
+    const sites::BusyState::Hold hold(m_busy);
+    if (!hold.entered())
+        return;
+    UpdateWindow view(*this);
+    update::UpdateRun run(*Inet1, view, m_updateFields);
+    (run.*step)();
+    // Whichever way the step ended, the pointer is the default again.
+    showUpdateHourglass(false);
+}
+
+void frmMain::showUpdateHourglass(bool shown) {
+    if (shown == m_updateHourglass)
+        return;
+    m_updateHourglass = shown;
+    if (shown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void frmMain::Inet1_StateChanged(std::int16_t state) {
+    Procedure proc(QStringLiteral("frmMain Inet1_StateChanged"));
+    proc.run([&] {
+        proc.at(110);
+        GetState(state);
+    });
+}
+
+void frmMain::GetState(std::int16_t state) {
+    Procedure proc(QStringLiteral("frmMain GetState"));
+    proc.run([&] {
+        proc.at(110);
+        const std::pair<QWidget*, bool update::StageLights::*> lights[] = {
+            {m_ui->imgArrow1, &update::StageLights::arrow1},
+            {m_ui->imgCheck1, &update::StageLights::check1},
+            {m_ui->imgArrow2, &update::StageLights::arrow2},
+            {m_ui->imgCheck2, &update::StageLights::check2},
+            {m_ui->imgArrow3, &update::StageLights::arrow3},
+            {m_ui->imgCheck3, &update::StageLights::check3},
+        };
+        update::StageLights shown;
+        for (const auto& [picture, light] : lights)
+            shown.*light = !picture->isHidden();
+        proc.at(120);
+        const update::StageLights after = update::lightsAfterState(state, shown);
+        for (const auto& [picture, light] : lights)
+            picture->setHidden(!(after.*light));
+    });
 }
 
 void frmMain::imgTell_Click() {

@@ -3,6 +3,7 @@
 #include "sites/BusyState.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
+#include "update/UpdateRun.h"
 
 #include <QString>
 #include <QWidget>
@@ -78,6 +79,15 @@ public:
     void cmdBookmarksGO_Click();
     void Form_KeyDown(int keyCode, int shift);
     void InitLights();
+    // The Update tab.
+    void cmdCheckForUpdate_Click();
+    void cmdGetUpdateFull_Click();
+    void cmdGetUpdatePatch_Click();
+    void Inet1_StateChanged(std::int16_t state);
+    void GetState(std::int16_t state);
+    // The update tab's transfer and what it keeps between its handlers.
+    platform::ITransfer& inet() { return *Inet1; }
+    const update::UpdateFields& updateFields() const { return m_updateFields; }
 
     // The tell-a-friend page that the "About" tab's picture opens.
     static QString tellAFriendUrl();
@@ -92,6 +102,7 @@ private:
     class SingleSiteWindow;
     class PresetWindow;
     class SiteListWindow;
+    class UpdateWindow;
 
     void connectControls();
     void setUpSiteList();
@@ -104,10 +115,14 @@ private:
     void showBusyState();
     void enableSave();
     std::optional<std::int32_t> selectedSiteRow() const;
-    void deleteUpdateLeftovers();
     void showFirstRunHint();
     void ShowMessage(const QString& text, bool centred = false);
     int Ask(const QString& question);
+    void connectUpdateTab();
+    // Runs one step of the Update tab, unless the window is busy: a second press while a
+    // transfer or another run is under way does nothing.
+    void runUpdateStep(void (update::UpdateRun::*step)());
+    void showUpdateHourglass(bool shown);
 
     std::unique_ptr<::Ui::frmMain> m_ui;
     QString m_commandLine;
@@ -121,6 +136,10 @@ private:
     std::int16_t m_lastTab = 1;
     bool m_saveEnabled = false; // "Save List", from the first edit or confirmed deletion on
     bool m_unloaded = false;
+    // The Update tab: its transfer, its fields and whether it shows the hourglass.
+    std::unique_ptr<platform::ITransfer> Inet1 = platform::makeTransfer();
+    update::UpdateFields m_updateFields;
+    bool m_updateHourglass = false;
 };
 
 } // namespace fp::ui
