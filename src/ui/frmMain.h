@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/ImportRun.h"
+#include "import/SiteSink.h"
 #include "sites/BusyState.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
@@ -82,6 +84,9 @@ public:
     // The tell-a-friend page that the "About" tab's picture opens.
     static QString tellAFriendUrl();
 
+    // The bookmark import's state, made on first use.
+    import::ImportRun& importRun();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -92,6 +97,7 @@ private:
     class SingleSiteWindow;
     class PresetWindow;
     class SiteListWindow;
+    class ImportWindow;
 
     void connectControls();
     void setUpSiteList();
@@ -107,6 +113,9 @@ private:
     void deleteUpdateLeftovers();
     void showFirstRunHint();
     void ShowMessage(const QString& text, bool centred = false);
+    // The Bookmarks tab during an import run and between runs.
+    void showImportRunning(bool running);
+    void abortImport();
     int Ask(const QString& question);
 
     std::unique_ptr<::Ui::frmMain> m_ui;
@@ -121,6 +130,10 @@ private:
     std::int16_t m_lastTab = 1;
     bool m_saveEnabled = false; // "Save List", from the first edit or confirmed deletion on
     bool m_unloaded = false;
+    // The bookmark import: its sink writes through the store above.
+    import::HostsSiteSink m_importSink{m_store};
+    std::unique_ptr<ImportWindow> m_importView;
+    std::unique_ptr<import::ImportRun> m_import;
 };
 
 } // namespace fp::ui
