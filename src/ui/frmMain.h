@@ -55,6 +55,8 @@ public:
     // The caption when no run reports progress in it.
     static QString standardCaption();
     sites::SiteListModel& siteList() { return m_sites; }
+    // The bookmark import's state, made on first use.
+    import::ImportRun& importRun();
     std::int16_t lastTab() const { return m_lastTab; }
     QString windowsDirectory() const { return m_windowsDirectory; }
     // The tab in front, from 1.
@@ -84,20 +86,17 @@ public:
     // The tell-a-friend page that the "About" tab's picture opens.
     static QString tellAFriendUrl();
 
-    // The bookmark import's state, made on first use.
-    import::ImportRun& importRun();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class ImportWindow;
     template <class View> class RunWindow;
     class SingleSiteWindow;
     class PresetWindow;
     class SiteListWindow;
-    class ImportWindow;
 
     void connectControls();
     void setUpSiteList();
@@ -125,15 +124,15 @@ private:
     sites::HostsStore m_store;
     sites::SiteListModel m_sites;
     sites::BusyState m_busy;
+    // The bookmark import: its sink writes through the store above.
+    import::HostsSiteSink m_importSink{m_store};
+    std::unique_ptr<ImportWindow> m_importView;
+    std::unique_ptr<import::ImportRun> m_import;
     SiteListPresentation* m_presentation = nullptr;
     KeyPreview* m_keyPreview = nullptr;
     std::int16_t m_lastTab = 1;
     bool m_saveEnabled = false; // "Save List", from the first edit or confirmed deletion on
     bool m_unloaded = false;
-    // The bookmark import: its sink writes through the store above.
-    import::HostsSiteSink m_importSink{m_store};
-    std::unique_ptr<ImportWindow> m_importView;
-    std::unique_ptr<import::ImportRun> m_import;
 };
 
 } // namespace fp::ui
