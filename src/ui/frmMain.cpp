@@ -60,6 +60,46 @@ constexpr TabText kTabs[] = {
 
 } // namespace
 
+// The Bookmarks tab as the import run sees it. The progress caption goes through the window's
+// busy state, which the run holds, so the caption's "%" lasts exactly as long as the run
+// counts. A window closed during a run stops it before its next bookmark.
+class frmMain::ImportWindow final : public import::IImportView {
+public:
+    explicit ImportWindow(frmMain& window) : m_window(window) {}
+
+    void showAdding(const QString& text) override {
+        stopIfClosed();
+        ui().lblAdding->setCaption(text);
+    }
+    void showTotalBookmarks(std::int32_t total) override {
+        ui().lblTotalBMs->setCaption(QString::number(total) + QStringLiteral(" Total Bookmarks"));
+    }
+    void setProgressMax(std::int32_t maximum) override {
+        ui().ProgressBar1->setMin(0);
+        ui().ProgressBar1->setMax(maximum);
+        ui().ProgressBar1->setMin(0);
+    }
+    void showProgress(std::int32_t value, const QString& caption) override {
+        ui().ProgressBar1->setValue(value);
+        if (m_window.m_busy.isBusy())
+            m_window.m_busy.setProgressCaption(caption);
+        stopIfClosed();
+    }
+    void processEvents() override {
+        QCoreApplication::processEvents();
+        stopIfClosed();
+    }
+
+private:
+    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
+    void stopIfClosed() {
+        if (m_window.m_unloaded && m_window.m_import && !m_window.m_import->CancelFlag())
+            m_window.m_import->Abort();
+    }
+
+    frmMain& m_window;
+};
+
 // The window as the runs see it: messages through its dialogs, its one busy state, and
 // whether it is still open.
 template <class View> class frmMain::RunWindow : public View {
@@ -121,46 +161,6 @@ public:
     using RunWindow::RunWindow;
 
     void enableSave() override { m_window.enableSave(); }
-};
-
-// The Bookmarks tab as the import run sees it. The progress caption goes through the window's
-// busy state, which the run holds, so the caption's "%" lasts exactly as long as the run
-// counts. A window closed during a run stops it before its next bookmark.
-class frmMain::ImportWindow final : public import::IImportView {
-public:
-    explicit ImportWindow(frmMain& window) : m_window(window) {}
-
-    void showAdding(const QString& text) override {
-        stopIfClosed();
-        ui().lblAdding->setCaption(text);
-    }
-    void showTotalBookmarks(std::int32_t total) override {
-        ui().lblTotalBMs->setCaption(QString::number(total) + QStringLiteral(" Total Bookmarks"));
-    }
-    void setProgressMax(std::int32_t maximum) override {
-        ui().ProgressBar1->setMin(0);
-        ui().ProgressBar1->setMax(maximum);
-        ui().ProgressBar1->setMin(0);
-    }
-    void showProgress(std::int32_t value, const QString& caption) override {
-        ui().ProgressBar1->setValue(value);
-        if (m_window.m_busy.isBusy())
-            m_window.m_busy.setProgressCaption(caption);
-        stopIfClosed();
-    }
-    void processEvents() override {
-        QCoreApplication::processEvents();
-        stopIfClosed();
-    }
-
-private:
-    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
-    void stopIfClosed() {
-        if (m_window.m_unloaded && m_window.m_import && !m_window.m_import->CancelFlag())
-            m_window.m_import->Abort();
-    }
-
-    frmMain& m_window;
 };
 
 frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
