@@ -2,6 +2,7 @@
 
 #include "AppIdentity.h"
 #include "errors/Procedure.h"
+#include "import/ImportView.h"
 #include "modules/CShellExecute.h"
 #include "modules/ModRegistry.h"
 #include "modules/modShellFileDisk.h"
@@ -10,6 +11,7 @@
 #include "platform/Paths.h"
 #include "preset/PresetRun.h"
 #include "sites/HostsFile.h"
+#include "sites/Pause.h"
 #include "sites/SingleSiteAddition.h"
 #include "sites/SiteListEditor.h"
 #include "ui/KeyPreview.h"
@@ -61,6 +63,46 @@ constexpr TabText kTabs[] = {
 };
 
 } // namespace
+
+// The Bookmarks tab as the import run sees it. The progress caption goes through the window's
+// busy state, which the run holds, so the caption's "%" lasts exactly as long as the run
+// counts. A window closed during a run stops it before its next bookmark.
+class frmMain::ImportWindow final : public import::IImportView {
+public:
+    explicit ImportWindow(frmMain& window) : m_window(window) {}
+
+    void showAdding(const QString& text) override {
+        stopIfClosed();
+        ui().lblAdding->setCaption(text);
+    }
+    void showTotalBookmarks(std::int32_t total) override {
+        ui().lblTotalBMs->setCaption(QString::number(total) + QStringLiteral(" Total Bookmarks"));
+    }
+    void setProgressMax(std::int32_t maximum) override {
+        ui().ProgressBar1->setMin(0);
+        ui().ProgressBar1->setMax(maximum);
+        ui().ProgressBar1->setMin(0);
+    }
+    void showProgress(std::int32_t value, const QString& caption) override {
+        ui().ProgressBar1->setValue(value);
+        if (m_window.m_busy.isBusy())
+            m_window.m_busy.setProgressCaption(caption);
+        stopIfClosed();
+    }
+    void processEvents() override {
+        QCoreApplication::processEvents();
+        stopIfClosed();
+    }
+
+private:
+    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
+    void stopIfClosed() {
+        if (m_window.m_unloaded && m_window.m_import && !m_window.m_import->CancelFlag())
+            m_window.m_import->Abort();
+    }
+
+    frmMain& m_window;
+};
 
 // The window as the runs see it: messages through its dialogs, its one busy state, and
 // whether it is still open.
@@ -546,8 +588,105 @@ void frmMain::cmdSupported_Click() {
     proc.run([&] { frmSupported::showModeless(this); });
 }
 
+// ---- The bookmark import ---------------------------------------------------------------
+
+import::ImportRun& frmMain::importRun(){
+    if (!m_import){m_importView = std::make_unique<ImportWindow>(*this);
+m_import = std::make_unique<import::ImportRun>(m_importSink, *m_importView, winId());
+} // namespace fp::ui
+return *m_import;
+}
+
+// Starts a run, or, while a run goes on (the button reads "Abort"), aborts it: that press
+// arrives inside one of the run's waits.
 void frmMain::cmdBookmarksGO_Click() {
-    // The bookmark import is not part of this release yet.
+    Procedure proc(QStringLiteral("frmMain cmdBookmarksGO_Click"));
+    proc.run([&] {
+        proc.at(110);
+        if (m_ui->cmdBookmarksGO->caption() == QLatin1String("Abort")) {
+            proc.at(120);
+            abortImport();
+            return;
+        }
+        // A press let in by the wait of another run (this one's first half second included)
+        // starts nothing.
+        std::optional<sites::BusyState::Hold> busy(std::in_place, m_busy);
+        if (!busy->entered())
+            return;
+        proc.at(130);
+        importRun().Clear_Collection();
+        proc.at(140);
+        m_ui->lblAdding->setCaption(QStringLiteral("Preparing ..."));
+        showImportRunning(true);
+        proc.at(150);
+        sites::Pause(500);
+        if (m_unloaded)
+            return;
+        proc.at(160);
+        m_ui->cmdBookmarksGO->setCaption(QStringLiteral("Abort"));
+        proc.at(170);
+        import::Browser browser = import::Browser::Opera;
+        if (m_ui->optIE->isChecked())
+            browser = import::Browser::InternetExplorer;
+        else if (m_ui->optNetscape->isChecked())
+            browser = import::Browser::Netscape;
+        const QString favorites = browser == import::Browser::InternetExplorer
+                                      ? modShellFileDisk::GetShellFavoritesLocation(winId())
+                                      : QString();
+        proc.at(180);
+        import::RunOutcome outcome = importRun().Run(browser, favorites);
+        if (importRun().CancelFlag())
+            outcome = import::RunOutcome::Cancelled;
+        proc.at(190);
+        showImportRunning(false);
+        m_ui->lblTotalBMs->setCaption(QStringLiteral("0 Total Bookmarks"));
+        m_ui->cmdBookmarksGO->setCaption(QStringLiteral("GO"));
+        m_ui->cmdSupported->setEnabled(true);
+        proc.at(200);
+        // The run ends here; the caption after it is the import's own.
+        busy.reset();
+        setWindowTitle(import::standardCaption());
+        if (!m_unloaded) {
+            const import::ClosingMessage closing = import::closingMessage(outcome);
+            if (closing.information)
+                frmInfo::showMessage(closing.text, this);
+            else
+                ShowMessage(closing.text, true);
+        }
+        proc.at(210);
+        showTotalSites(m_store.TotalSites());
+        for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
+            frame->setEnabled(true);
+        refillShownList();
+    });
+}
+
+// The display goes back to idle at once; the run stops before its next bookmark and ends
+// itself (the button keeps "Abort" until then).
+void frmMain::abortImport() {
+    importRun().Abort();
+    showImportRunning(false);
+    m_ui->cmdSupported->setEnabled(true);
+    for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
+        frame->setEnabled(true);
+    m_busy.setProgressCaption({});
+    setWindowTitle(import::standardCaption());
+}
+
+// Running: "Working ..." and the adding label in place of the dashed line, the other tabs'
+// frames and "Supported Domains" disabled. Idle: the reverse, with an empty bar; the frames
+// and the button are enabled again by the caller, each at its own step.
+void frmMain::showImportRunning(bool running) {
+    m_ui->lblWorking2->setVisible(running);
+    m_ui->Line5->setVisible(!running);
+    m_ui->lblAdding->setVisible(running);
+    if (running) {
+        for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
+            frame->setEnabled(false);
+        m_ui->cmdSupported->setEnabled(false);
+    } else {
+        m_ui->ProgressBar1->setValue(0);
+    }
 }
 
 // ---- One site --------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/ImportRun.h"
+#include "import/SiteSink.h"
 #include "sites/BusyState.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
@@ -54,6 +56,8 @@ public:
     // The caption when no run reports progress in it.
     static QString standardCaption();
     sites::SiteListModel& siteList() { return m_sites; }
+    // The bookmark import's state, made on first use.
+    import::ImportRun& importRun();
     std::int16_t lastTab() const { return m_lastTab; }
     QString windowsDirectory() const { return m_windowsDirectory; }
     // The tab in front, from 1.
@@ -98,6 +102,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class ImportWindow;
     template <class View> class RunWindow;
     class SingleSiteWindow;
     class PresetWindow;
@@ -117,6 +122,9 @@ private:
     std::optional<std::int32_t> selectedSiteRow() const;
     void showFirstRunHint();
     void ShowMessage(const QString& text, bool centred = false);
+    // The Bookmarks tab during an import run and between runs.
+    void showImportRunning(bool running);
+    void abortImport();
     int Ask(const QString& question);
     void connectUpdateTab();
     // Runs one step of the Update tab, unless the window is busy: a second press while a
@@ -131,6 +139,10 @@ private:
     sites::HostsStore m_store;
     sites::SiteListModel m_sites;
     sites::BusyState m_busy;
+    // The bookmark import: its sink writes through the store above.
+    import::HostsSiteSink m_importSink{m_store};
+    std::unique_ptr<ImportWindow> m_importView;
+    std::unique_ptr<import::ImportRun> m_import;
     SiteListPresentation* m_presentation = nullptr;
     KeyPreview* m_keyPreview = nullptr;
     std::int16_t m_lastTab = 1;
