@@ -124,30 +124,32 @@ protected:
     frmMain& m_window;
 };
 
-class frmMain::SingleSiteWindow final : public RunWindow<sites::SingleSiteView> {
+// The two adding runs share the "Working ..." label and the two adding buttons.
+template <class View> class frmMain::AddingWindow : public RunWindow<View> {
 public:
-    using RunWindow::RunWindow;
+    using RunWindow<View>::RunWindow;
 
-    void showWorking(bool shown) override { ui().lblWorking->setVisible(shown); }
+    void showWorking(bool shown) override { this->ui().lblWorking->setVisible(shown); }
     void enableAdding(bool enabled) override {
-        ui().cmdSingleOK->setEnabled(enabled);
-        ui().cmdSE->setEnabled(enabled);
+        this->ui().cmdSingleOK->setEnabled(enabled);
+        this->ui().cmdSE->setEnabled(enabled);
     }
+};
+
+class frmMain::SingleSiteWindow final : public AddingWindow<sites::SingleSiteView> {
+public:
+    using AddingWindow::AddingWindow;
+
     QString url() const override { return ui().txtURL->text(); }
     void setUrl(const QString& url) override { ui().txtURL->setText(url); }
     QString comment() const override { return ui().txtComment->text(); }
     void setComment(const QString& comment) override { ui().txtComment->setText(comment); }
 };
 
-class frmMain::PresetWindow final : public RunWindow<preset::PresetView> {
+class frmMain::PresetWindow final : public AddingWindow<preset::PresetView> {
 public:
-    using RunWindow::RunWindow;
+    using AddingWindow::AddingWindow;
 
-    void showWorking(bool shown) override { ui().lblWorking->setVisible(shown); }
-    void enableAdding(bool enabled) override {
-        ui().cmdSingleOK->setEnabled(enabled);
-        ui().cmdSE->setEnabled(enabled);
-    }
     void showExample(bool shown) override { ui().lblExample->setVisible(shown); }
     void loadResults() override { frmSEDone::Load(); }
     // Through Load each time: the user may have closed the dialog during a wait.

@@ -104,6 +104,7 @@ protected:
 private:
     class ImportWindow;
     template <class View> class RunWindow;
+    template <class View> class AddingWindow;
     class SingleSiteWindow;
     class PresetWindow;
     class SiteListWindow;
