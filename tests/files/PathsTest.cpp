@@ -26,7 +26,10 @@ TEST(Paths, WithoutASandboxTheSystemFoldersAreUsed) {
     qputenv("XDG_CONFIG_HOME", "/tmp/config-home");
     EXPECT_EQ(platform::windowsDirectory(), QStringLiteral("/etc"));
     EXPECT_EQ(platform::registryFolder(), QStringLiteral("/tmp/config-home/fleetpath"));
-    EXPECT_EQ(platform::programFolder(), QCoreApplication::applicationDirPath());
+    // The build tree's folder, or the state folder when this user may not write there (tests
+    // run as an ordinary user over a build made by root).
+    EXPECT_EQ(platform::programFolder(),
+              platform::placesFor(QCoreApplication::applicationDirPath()).program);
     qunsetenv("XDG_CONFIG_HOME");
     if (!previous.isEmpty())
         qputenv("FLEETPATH_ROOT", previous);
