@@ -29,6 +29,10 @@ expect /usr/share/fleetpath/help/index.html
 expect /usr/libexec/fleetpath/fleetpath-hosts-helper
 expect /usr/share/polkit-1/actions/com.ombrel.fleetpath.policy
 
+# pkexec runs the helper only where the policy names it.
+grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/fleetpath/fleetpath-hosts-helper</annotate>' \
+    "$ROOT/usr/share/polkit-1/actions/com.ombrel.fleetpath.policy" ||
+    { echo "the polkit policy does not name the installed helper"; status=1; }
 desktop-file-validate "$ROOT/usr/share/applications/com.ombrel.Fleetpath.desktop" || status=1
 appstreamcli validate --no-net --pedantic \
     "$ROOT/usr/share/metainfo/com.ombrel.Fleetpath.metainfo.xml" >"$SCRATCH/appstream.log" 2>&1 ||
@@ -54,4 +58,7 @@ for library in libqt6core6 libqt6widgets6 libqt6svg6 xdg-utils; do
 done
 dpkg-deb --contents "$deb" >"$SCRATCH/contents"
 grep -q './usr/bin/fleetpath$' "$SCRATCH/contents" || { echo "the package lacks /usr/bin/fleetpath"; status=1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/polkit-1/actions/com.ombrel.fleetpath.policy |
+    grep -q '>/usr/libexec/fleetpath/fleetpath-hosts-helper<' ||
+    { echo "the package's polkit policy does not name its helper"; status=1; }
 exit $status
