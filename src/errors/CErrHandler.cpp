@@ -104,7 +104,7 @@ void CErrHandler::setTraceExecution(bool on) {
     } catch (const RuntimeError&) {
     }
     try {
-        m_traceFile = platform::files::WriteHandle::create(m_tracePath);
+        m_traceFile = platform::files::FileHandle::create(m_tracePath);
     } catch (const RuntimeError& failure) {
         // The same plain box as the adapters' failures: the trace is no procedure of its own.
         platform::messageBox().show(

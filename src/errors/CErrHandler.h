@@ -68,7 +68,7 @@ private:
     std::int16_t m_stackPointer = 0;
     std::int16_t m_upperPosition = 102;
     QString m_tracePath;
-    platform::files::WriteHandle m_traceFile;
+    platform::files::FileHandle m_traceFile;
 };
 
 // The ErrorHandler: the process's one instance, alive from start-up to the main window's

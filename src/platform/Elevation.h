@@ -43,8 +43,4 @@ inline IElevation& elevation() {
     return Service<IElevation>::get();
 }
 
-// The helper program: beside the executable in a build tree, in the library executables of
-// an installed program.
-QString hostsHelperProgram();
-
 } // namespace fp::platform

@@ -119,9 +119,6 @@ private:
     int m_fd = -1;
 };
 
-// The trace file's name for it.
-using WriteHandle = FileHandle;
-
 } // namespace fp::platform::files
 
 namespace fp::platform::files {

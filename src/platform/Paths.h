@@ -27,6 +27,10 @@ ProgramPlaces placesFor(const QString& executableFolder);
 // The help document the Help File tab opens.
 QString helpDocument();
 
+// The privileged hosts helper: beside the executable in a build tree, in the library
+// executables (../libexec/fleetpath) of an installed program.
+QString hostsHelperProgram();
+
 // Joins a folder and a name with one separator.
 QString joinPath(const QString& folder, const QString& name);
 

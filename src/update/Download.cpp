@@ -10,7 +10,7 @@ PendingDownload::PendingDownload(platform::ITransfer& transfer, const QString& u
                                  const QString& target)
     : m_target(target), m_temporary(temporaryPathFor(target)) {
     try {
-        auto file = files::WriteHandle::create(m_temporary);
+        auto file = files::FileHandle::create(m_temporary);
         transfer.getStreamed(url, [&](const char* data, std::size_t size) {
             file.write(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
             m_size += static_cast<qint64>(size);

@@ -73,6 +73,15 @@ QString helpDocument() {
     return dataFolder() + QStringLiteral("/help/index.html");
 }
 
+QString hostsHelperProgram() {
+    const QString folder = executableFolder();
+    const QString installed =
+        QDir::cleanPath(folder + QStringLiteral("/../libexec/fleetpath/fleetpath-hosts-helper"));
+    if (QFileInfo::exists(installed))
+        return installed;
+    return folder + QStringLiteral("/fleetpath-hosts-helper");
+}
+
 QString homeFolder() {
     if (!sandboxRoot().isEmpty())
         return inSandbox("home");

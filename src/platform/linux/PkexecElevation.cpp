@@ -3,7 +3,6 @@
 #include "platform/ErrorNumbers.h"
 #include "platform/Paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -119,16 +118,6 @@ QString ElevationRefused::message() {
 template <> IElevation& backendInstance<IElevation>() {
     static PkexecElevation elevation;
     return elevation;
-}
-
-QString hostsHelperProgram() {
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QString folder = QFileInfo(executable).absolutePath();
-    const QString installed =
-        QDir::cleanPath(folder + QStringLiteral("/../libexec/fleetpath/fleetpath-hosts-helper"));
-    if (QFileInfo::exists(installed))
-        return installed;
-    return folder + QStringLiteral("/fleetpath-hosts-helper");
 }
 
 } // namespace fp::platform
