@@ -110,6 +110,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int get() const { return m_fd; }
     void write(const QByteArray& bytes);
+    // Flushes the content to the disk and closes; a failure of either throws, since the
+    // file may then not hold what was written.
+    void finish();
     // Closes and forgets a failure to close.
     void close();
     // Closes and returns 0, or the errno of the close (a delayed write error).

@@ -204,6 +204,7 @@ public:
     }
     // The window closes once the handler that asked has returned.
     void closeMainWindow() override { QTimer::singleShot(0, &m_window, &QWidget::close); }
+    bool isOpen() const override { return !m_window.m_unloaded; }
 
 private:
     ::Ui::frmMain& ui() const { return *m_window.m_ui; }
@@ -427,6 +428,8 @@ void frmMain::Form_Unload() {
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A transfer under way has nobody left to report to: it ends now, not at its time-out.
+    Inet1->cancel();
     Procedure proc(QStringLiteral("frmMain Form_Unload"));
     proc.run([&] {
         proc.at(110);

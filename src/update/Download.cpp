@@ -15,7 +15,9 @@ PendingDownload::PendingDownload(platform::ITransfer& transfer, const QString& u
             file.write(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
             m_size += static_cast<qint64>(size);
         });
-        file.close();
+        // Flushed before it may be renamed over the target: after a crash the target holds
+        // either the old file or the whole new one.
+        file.finish();
     } catch (...) {
         files::removeIfExists(m_temporary);
         throw;

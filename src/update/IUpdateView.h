@@ -36,6 +36,9 @@ public:
     virtual bool ask(const QString& question) = 0;
     // Closes (unloads) the main window, whose unload runs the update hand-off.
     virtual void closeMainWindow() = 0;
+    // False once the main window has been closed: its unload cancels the transfer, and the
+    // run then ends without a word, since nobody is left to read a message.
+    virtual bool isOpen() const = 0;
 };
 
 } // namespace fp::update

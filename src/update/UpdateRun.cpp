@@ -68,6 +68,8 @@ void UpdateRun::check() {
         m_view.setBusy(false);
         m_view.setCheckEnabled(true);
         m_inet.cancel();
+        if (!m_view.isOpen())
+            return;
         m_view.tell(IUpdateView::Dialog::Done, failedText());
         m_view.initLights();
     }
@@ -118,16 +120,24 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
         proc.run([&] {
             proc.at(110);
             m_view.setDownloadsEnabled(false);
-            proc.at(120);
-            PendingDownload download(m_inet, address, targetPath);
-            if (!m_fields.FullDownload) {
-                // The patch runs only with its signature: both are stored, or neither.
-                proc.at(130);
-                const QByteArray signature = m_inet.getBytes(serverAddress(kPatchSignaturePath));
-                platform::files::replaceContents(signaturePathFor(targetPath), signature);
+            try {
+                proc.at(120);
+                PendingDownload download(m_inet, address, targetPath);
+                if (!m_fields.FullDownload) {
+                    // The patch runs only with its signature: both are stored, or neither.
+                    proc.at(130);
+                    const QByteArray signature =
+                        m_inet.getBytes(serverAddress(kPatchSignaturePath));
+                    platform::files::replaceContents(signaturePathFor(targetPath), signature);
+                }
+                proc.at(140);
+                download.commit();
+            } catch (...) {
+                // A transfer cancelled by the closing window ends without a report.
+                if (!m_view.isOpen())
+                    return;
+                throw;
             }
-            proc.at(140);
-            download.commit();
             if (m_fields.FullDownload) {
                 proc.at(150);
                 m_view.tell(IUpdateView::Dialog::Info,

@@ -156,8 +156,15 @@ TEST_F(UpdateTest, AnUnreachableServerEndsInTheFailureMessageWithTheButtonsBack)
                                      QLatin1String(update::kServerValue),
                                      QStringLiteral("http://127.0.0.1:1"), platform::REG_SZ);
     TabState during{};
+    QString focusDuring;
     ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
-    answers.inspecting([&](QWidget*) { during = tab(); });
+    answers.inspecting([&](QWidget*) {
+        during = tab();
+        if (QWidget* focus = window->focusWidget())
+            focusDuring = focus->objectName();
+    });
+    child("cmdCheckForUpdate")->setFocus();
+    ASSERT_TRUE(child("cmdCheckForUpdate")->hasFocus());
     ASSERT_TRUE(test::clickButton(window.get(), QStringLiteral("cmdCheckForUpdate")));
     ASSERT_TRUE(answers.finished());
     EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
@@ -165,6 +172,8 @@ TEST_F(UpdateTest, AnUnreachableServerEndsInTheFailureMessageWithTheButtonsBack)
                              "Fleetpath XP manually at: https://www.ombrel.com."));
     // "Check For Update" is back before the message.
     EXPECT_EQ(during, (TabState{true, false, false}));
+    // The disabled button's focus did not fall into a status box a key cannot use.
+    EXPECT_FALSE(focusDuring.startsWith(QLatin1String("txt"))) << focusDuring.toStdString();
     EXPECT_EQ(tab(), (TabState{true, false, false}));
     EXPECT_EQ(lights(), QStringList{});
     EXPECT_EQ(errorReports(), 0);
@@ -195,6 +204,57 @@ TEST_F(UpdateTest, PressesDuringATransferDoNothing) {
     EXPECT_EQ(tab(), (TabState{true, false, false}));
     EXPECT_EQ(errorReports(), 0);
 }
+
+struct ClosedDuring {
+    const char* step;
+    const char* hangingPath;
+};
+
+class WindowClosedDuringATransfer : public UpdateTest,
+                                    public ::testing::WithParamInterface<ClosedDuring> {};
+
+// Closing the window cancels the transfer under way: the step ends at once, without a
+// message for a window that is gone, and nothing half-fetched is left.
+TEST_P(WindowClosedDuringATransfer, EndsItAtOnceWithoutAWord) {
+    const ClosedDuring c = GetParam();
+    if (QLatin1String(c.step) != QLatin1String("cmdCheckForUpdate")) {
+        ASSERT_NO_FATAL_FAILURE(checkFindingNewerVersion());
+    }
+    server.hang(c.hangingPath);
+    window->inet().setTimeout(60000);
+    bool closedMidTransfer = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        closedMidTransfer = window->inet().busy();
+        window->close();
+    });
+    // A transfer that ran on after the close is ended here, so that the test fails, not hangs.
+    bool ranOn = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        ranOn = window->inet().busy();
+        window->inet().cancel();
+    });
+    rescue.start(5000);
+    ASSERT_TRUE(test::clickButton(window.get(), QLatin1String(c.step)));
+    EXPECT_TRUE(closedMidTransfer);
+    EXPECT_FALSE(ranOn);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->inet().busy());
+    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_EQ(errorReports(), 0);
+    for (const char* name :
+         {"FPTUpdate.exe", "FPTUpdate.exe.part", "FPTSetup.exe", "FPTSetup.exe.part", "Update.exe"})
+        EXPECT_FALSE(QFile::exists(programFile(name))) << name;
+    EXPECT_TRUE(launcher.launches.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateTest, WindowClosedDuringATransfer,
+    ::testing::Values(ClosedDuring{"cmdCheckForUpdate", "/fleetpath/update/fpt.ver"},
+                      ClosedDuring{"cmdGetUpdatePatch", "/fleetpath/update/fptupdate.exe"},
+                      ClosedDuring{"cmdGetUpdateFull", "/fleetpath/fptsetup.exe"}),
+    [](const auto& info) { return std::string(info.param.step); });
 
 struct PatchAnswer {
     const char* button;

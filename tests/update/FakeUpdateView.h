@@ -31,6 +31,7 @@ public:
         return answerYes;
     }
     void closeMainWindow() override { log("close"); }
+    bool isOpen() const override { return open; }
 
     QStringList calls;
     QStringList told;
@@ -38,6 +39,7 @@ public:
     QString newsCaption;
     QByteArray newsText;
     bool answerYes = false;
+    bool open = true;
 
 private:
     void log(const char* call) { calls.append(QString::fromLatin1(call)); }

@@ -524,6 +524,7 @@ bool removeIfExists(const QString& path) {
 void rename(const QString& from, const QString& to) {
     if (::rename(native(from).constData(), native(to).constData()) != 0)
         fail(from);
+    syncFolder(folderOf(to));
 }
 
 void copy(const QString& from, const QString& to) {
@@ -636,6 +637,18 @@ void FileHandle::write(const QByteArray& bytes) {
     if (m_fd < 0)
         throw err::error(err::BadFileName);
     if (const int code = writeAll(m_fd, bytes.constData(), bytes.size()))
+        throw err::fromErrno(code);
+}
+
+void FileHandle::finish() {
+    if (m_fd < 0)
+        throw err::error(err::BadFileName);
+    if (::fsync(m_fd) != 0) {
+        const int code = errno;
+        close();
+        throw err::fromErrno(code);
+    }
+    if (const int code = closeReporting())
         throw err::fromErrno(code);
 }
 
