@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -107,7 +108,7 @@ public:
         while (m_pos < m_text.size())
             step();
         flush();
-        m_cursor.setBlockFormat(blockFormat());
+        applyBlockFormat();
         m_cursor.endEditBlock();
     }
 
@@ -610,7 +611,7 @@ private:
         if (state().destination != Destination::Text)
             return;
         flush();
-        m_cursor.setBlockFormat(blockFormat());
+        applyBlockFormat();
         m_cursor.insertBlock();
     }
 
@@ -682,10 +683,17 @@ private:
         return format;
     }
 
-    QTextBlockFormat blockFormat() const {
+    // The paragraph ending gets its alignment. A new block starts with the format of the one
+    // before it, so the format is set only when the alignment changes: setting it costs as
+    // much as inserting the paragraph's text.
+    void applyBlockFormat() {
+        const Qt::Alignment alignment = m_groups.back().alignment;
+        if (m_blockAlignment == alignment)
+            return;
         QTextBlockFormat format;
-        format.setAlignment(m_groups.back().alignment);
-        return format;
+        format.setAlignment(alignment);
+        m_cursor.setBlockFormat(format);
+        m_blockAlignment = alignment;
     }
 
     const QByteArray& m_text;
@@ -706,6 +714,7 @@ private:
     QByteArray m_bytes;
     QString m_pending;
     GroupState m_pendingState;
+    std::optional<Qt::Alignment> m_blockAlignment; // of the block the cursor is in
     Decoders m_decoders;
     std::vector<std::pair<GroupState, QTextCharFormat>> m_formats;
 };
