@@ -95,9 +95,9 @@ std::optional<Bytes> publicKey() {
 std::string refusal(const std::optional<Bytes>& patch, const std::optional<Bytes>& signature) {
     const std::optional<Bytes> key = publicKey();
     if (!key)
-        return "this copy of the program holds no valid key to check updates with";
+        return "no key to check it with";
     if (!patch)
-        return "the update could not be read";
+        return "it could not be read";
     if (!signature)
         return "its signature is missing";
     if (signature->size() != crypto_sign_BYTES)
@@ -113,9 +113,9 @@ void refuse(const std::string& folder, const std::string& patch, const std::stri
     ::unlink(patch.c_str());
     if (!signature.empty())
         ::unlink(signature.c_str());
-    const std::string text = "The downloaded update was not installed: " + reason +
-                             ". It has been deleted. Please check for the update again, or "
-                             "download the full program from https://www.ombrel.com.\n";
+    // Shown in the main program's information box, which holds three short lines.
+    const std::string text =
+        "The update was not installed: " + reason + ". Please check for updates again.\n";
     writeFile(folder + "/" + kMessageName, Bytes(text.begin(), text.end()), 0644);
 }
 
@@ -154,7 +154,7 @@ int run() {
         return 0;
     const std::string signaturePath = findFile(folder, kSignatureName);
     if (!startSodium()) {
-        refuse(folder, patchPath, signaturePath, "the signature check could not start");
+        refuse(folder, patchPath, signaturePath, "its signature could not be checked");
         return 1;
     }
     const std::optional<Bytes> patch = readFile(patchPath, kPatchLimit);

@@ -2,11 +2,16 @@
 #include "update/TestServer.h"
 
 #include "platform/Paths.h"
+#include "platform/Signature.h"
+#include "update/UpdateFiles.h"
 #include "update/UpdateServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProcess>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -334,5 +339,57 @@ TEST_F(UpdateTest, StartUpRemovesTheLeftoversAndShowsTheUpdatersMessage) {
     EXPECT_FALSE(QFile::exists(programFile("Update.exe")));
     EXPECT_FALSE(QFile::exists(programFile("Update.msg")));
 }
+
+// The message the real updater leaves after refusing a patch is read whole in the
+// information box at the next start: the box holds three lines and never grows.
+class RefusedPatchMessage : public UpdateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedPatchMessage, FitsTheInformationBoxAtTheNextStart) {
+    const bool withKey = GetParam();
+    window.reset();
+    const QByteArray patch = "#!/bin/sh\nexit 0\n";
+    test::SandboxRoot::write(programFile("FPTUpdate.exe"), patch);
+    const auto keys = platform::signature::generateKeyPair();
+    // Signed, but for other bytes: the signature does not match.
+    test::SandboxRoot::write(programFile("FPTUpdate.exe.sig"),
+                             platform::signature::signDetached("other", keys.secretKey));
+    ASSERT_TRUE(update::handOffUpdate({}));
+    QProcess updater;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("FLEETPATH_UPDATE_KEY"));
+    if (withKey)
+        environment.insert(QStringLiteral("FLEETPATH_UPDATE_KEY"),
+                           QString::fromLatin1(keys.publicKey.toBase64()));
+    environment.insert(QStringLiteral("FLEETPATH_UPDATE_PARENT_PID"), QStringLiteral("0"));
+    updater.setProcessEnvironment(environment);
+    updater.start(programFile("Update.exe"), {});
+    ASSERT_TRUE(updater.waitForFinished(20000));
+    ASSERT_TRUE(QFile::exists(programFile("Update.msg")));
+
+    QString text;
+    int neededHeight = 0;
+    int boxHeight = 0;
+    ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmInfo"));
+    answers.inspecting([&](QWidget* info) {
+        auto* label = info->findChild<QLabel*>(QStringLiteral("lblInfo"));
+        ASSERT_NE(label, nullptr);
+        text = label->text();
+        const QRect box = label->contentsRect();
+        boxHeight = box.height();
+        neededHeight = QFontMetrics(label->font())
+                           .boundingRect(QRect(0, 0, box.width(), 10000),
+                                         int(label->alignment()) | Qt::TextWordWrap, text)
+                           .height();
+    });
+    load();
+    ASSERT_TRUE(answers.finished());
+    EXPECT_TRUE(text.startsWith(QLatin1String("The update was not installed: ")))
+        << text.toStdString();
+    EXPECT_LE(neededHeight, boxHeight) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateTest, RefusedPatchMessage, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "SignatureDoesNotMatch" : "NoKey");
+});
 
 } // namespace

@@ -159,7 +159,7 @@ TEST_P(UpdaterRefuses, NeverRunsAnUncheckedPatch) {
     EXPECT_FALSE(QFile::exists(programFile("FPTUpdate.exe")));
     EXPECT_FALSE(QFile::exists(programFile("FPTUpdate.exe.sig")));
     const QString message = update::takeUpdaterMessage();
-    EXPECT_TRUE(message.startsWith(QLatin1String("The downloaded update was not installed")))
+    EXPECT_TRUE(message.startsWith(QLatin1String("The update was not installed: ")))
         << message.toStdString();
 }
 
