@@ -31,7 +31,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 
@@ -270,6 +272,10 @@ void frmMain::connectControls() {
     connect(m_ui->imgTell, &controls::XPictureButton::clicked, this, &frmMain::imgTell_Click);
     m_ui->txtURL->installEventFilter(this);
     m_ui->txtComment->installEventFilter(this);
+    m_ui->TabStrip1->installEventFilter(this);
+    // F1 does what choosing the "Help File" tab does, from anywhere in the window.
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { selectTab(HelpFile); });
 }
 
 void frmMain::setUpSiteList() {
@@ -786,8 +792,31 @@ void frmMain::Form_KeyDown(int key, int /*shift*/) {
     });
 }
 
-// Installed on the two text boxes only, so each click is seen once.
+// The arrow keys move along the tabs that hold a page. The "Help File" tab opens the help
+// and goes back when chosen, so an arrow that stopped on it would open the browser and never
+// get past it to the Update tab; F1 opens the help instead.
+void frmMain::moveAlongTabs(int step) {
+    const int count = m_ui->TabStrip1->count();
+    int index = m_ui->TabStrip1->currentIndex() + step;
+    if (index == HelpFile - 1)
+        index += step;
+    if (index >= 0 && index < count)
+        m_ui->TabStrip1->setCurrentIndex(index);
+}
+
+// Installed on the two text boxes, so each click is seen once, and on the tab strip for its
+// arrow keys.
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->TabStrip1) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Left && key != Qt::Key_Right)
+            return false;
+        const bool forward = (key == Qt::Key_Right) != m_ui->TabStrip1->isRightToLeft();
+        moveAlongTabs(forward ? 1 : -1);
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
     if (watched == m_ui->txtURL)

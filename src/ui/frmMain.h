@@ -111,6 +111,7 @@ private:
     class UpdateWindow;
 
     void connectControls();
+    void moveAlongTabs(int step);
     void setUpSiteList();
     void keepCurrentRowSelected();
     void showTotalSites(std::int32_t sites);

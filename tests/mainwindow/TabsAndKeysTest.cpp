@@ -41,6 +41,30 @@ TEST_F(TabsAndKeysTest, TabsCarryTheirCaptionsAndTips) {
     }
 }
 
+// The arrow keys reach every page, the Update tab too, without stopping on "Help File"
+// (which would open the help and go back); F1 opens the help from anywhere.
+TEST_F(TabsAndKeysTest, ArrowsReachEveryPageAndF1OpensTheHelp) {
+    QDir().mkpath(sandbox.program() + QStringLiteral("/help"));
+    SandboxRoot::write(sandbox.program() + QStringLiteral("/help/index.html"), "<html>");
+    tabs()->setFocus();
+    QList<int> reached{window->selectedTab()};
+    for (int i = 0; i < 6; ++i) {
+        press(Qt::Key_Right);
+        reached.append(window->selectedTab());
+    }
+    EXPECT_EQ(reached, (QList<int>{1, 2, 3, 4, 6, 6, 6}));
+    press(Qt::Key_Left);
+    EXPECT_EQ(window->selectedTab(), ui::frmMain::About);
+    EXPECT_EQ(frameInFront(), ui::frmMain::About - 1);
+    EXPECT_TRUE(launcher.launches.isEmpty());
+
+    child<QWidget>("txtURL")->setFocus();
+    press(Qt::Key_F1);
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_EQ(launcher.launches[0][1], sandbox.program() + QStringLiteral("/help/index.html"));
+    EXPECT_EQ(window->selectedTab(), ui::frmMain::About);
+}
+
 TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
     window->selectTab(ui::frmMain::Bookmarks);
     window->setWindowTitle(QStringLiteral("42% - Processing"));
