@@ -46,8 +46,12 @@ QString systemError(const char* what) {
 
 } // namespace
 
-void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
-                       const std::function<bool(QString& reason)>& prepare) {
+namespace {
+
+// Forks; the child runs `prepare`, `becomeUser`, then the body, and reports by its exit status.
+void runForked(const std::function<bool(QString& reason)>& prepare,
+               const std::function<void()>& becomeUser, const std::function<void()>& body,
+               const char* part) {
     int reasonPipe[2];
     ASSERT_EQ(::pipe2(reasonPipe, O_CLOEXEC), 0);
     std::fflush(stdout);
@@ -55,11 +59,6 @@ void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(reasonPipe[0]);
-        const bool root = ::geteuid() == 0;
-        if (root && ::nftw(folder.toUtf8().constData(), handOver, 16, FTW_PHYS) != 0) {
-            std::fprintf(stderr, "cannot hand %s over to the ordinary user\n", qPrintable(folder));
-            leave(1);
-        }
         QString reason;
         if (prepare && !prepare(reason)) {
             const QByteArray text = reason.toUtf8();
@@ -67,17 +66,13 @@ void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
                 ::write(reasonPipe[1], text.constData(), text.size());
             leave(kSkipped);
         }
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
-                     ::setuid(kUnprivilegedId) != 0 || ::geteuid() != kUnprivilegedId)) {
-            std::fprintf(stderr, "cannot become the ordinary user: %s\n", strerror(errno));
-            leave(1);
-        }
+        becomeUser();
         try {
             body();
         } catch (const std::exception& failure) {
-            ADD_FAILURE() << "exception as the ordinary user: " << failure.what();
+            ADD_FAILURE() << "exception in " << part << ": " << failure.what();
         } catch (...) {
-            ADD_FAILURE() << "unknown exception as the ordinary user";
+            ADD_FAILURE() << "unknown exception in " << part;
         }
         leave(::testing::Test::HasFailure() ? 1 : 0);
     }
@@ -91,8 +86,35 @@ void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kSkipped)
         GTEST_SKIP() << reason.toStdString();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the part run as an ordinary user failed (see above)";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << part << " failed (see above)";
+}
+
+} // namespace
+
+void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
+                       const std::function<bool(QString& reason)>& prepare) {
+    const bool root = ::geteuid() == 0;
+    const auto handOverAndPrepare = [&](QString& reason) {
+        if (root && ::nftw(folder.toUtf8().constData(), handOver, 16, FTW_PHYS) != 0) {
+            std::fprintf(stderr, "cannot hand %s over to the ordinary user\n", qPrintable(folder));
+            leave(1);
+        }
+        return !prepare || prepare(reason);
+    };
+    const auto becomeOrdinaryUser = [root] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                     ::setuid(kUnprivilegedId) != 0 || ::geteuid() != kUnprivilegedId)) {
+            std::fprintf(stderr, "cannot become the ordinary user: %s\n", strerror(errno));
+            leave(1);
+        }
+    };
+    runForked(handOverAndPrepare, becomeOrdinaryUser, body, "the part run as an ordinary user");
+}
+
+void runInChildProcess(const std::function<void()>& body,
+                       const std::function<bool(QString& reason)>& prepare) {
+    runForked(
+        prepare, [] {}, body, "the part run in a child process");
 }
 
 bool bindOverInOwnMountNamespace(const QString& source, const QString& target, QString& reason) {

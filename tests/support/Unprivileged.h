@@ -18,6 +18,13 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
                        const std::function<bool(QString& reason)>& prepare = {});
 
+// Runs part of a test in a child process with the suite's own rights: `prepare` first (it
+// returns false, with a reason, to skip the test), then the body, whose failed assertions are
+// printed by the child and fail the test. For changes to the process that must not outlive
+// the part, such as a mount namespace of its own.
+void runInChildProcess(const std::function<void()>& body,
+                       const std::function<bool(QString& reason)>& prepare = {});
+
 // In a new mount namespace of this process (inside a new user namespace when not root), binds
 // `source` over `target`, so that `target` is a mount point that cannot be renamed over, like
 // /etc/hosts in a container. False, with a reason, where namespaces cannot be made.
