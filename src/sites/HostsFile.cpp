@@ -50,6 +50,14 @@ bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload =
     return true;
 }
 
+// Puts right what an interrupted write left beside the file. Where the running user may not
+// write the file, the helper does it before its own first write: tidying here would fail on
+// the folder's permissions (and asking for a password at start-up is not wanted).
+void recover(const QString& file) {
+    if (!platform::elevation().needed(file))
+        files::recoverInterruptedWrite(file);
+}
+
 } // namespace
 
 QString path() {
@@ -58,7 +66,7 @@ QString path() {
 
 void createIfMissing() {
     const QString file = path();
-    files::recoverInterruptedWrite(file);
+    recover(file);
     if (files::fileExists(file) || madeByHelper(HostsRequest::Operation::Create))
         return;
     files::createEmpty(file);
@@ -79,7 +87,7 @@ std::int32_t countSites() {
 
 SiteList read() {
     const QString file = path();
-    files::recoverInterruptedWrite(file);
+    recover(file);
     return SiteList::fromBytes(files::readAll(file));
 }
 
@@ -88,7 +96,7 @@ void append(const QString& address, const QString& host, const QString& comment)
                      HostsRequest::appendPayload(address, host, comment)))
         return;
     const QString file = path();
-    files::recoverInterruptedWrite(file);
+    recover(file);
     writeUnlocked(file, [&] {
         QByteArray line = formatSiteEntry(address, host, comment);
         const std::optional<char> last = files::lastByte(file);
@@ -101,13 +109,14 @@ void append(const QString& address, const QString& host, const QString& comment)
 void save(const SiteList& rows) {
     if (madeByHelper(HostsRequest::Operation::Save, rows.toBytes()))
         return;
-    // The new file is read-only before it takes the old one's place.
+    // The new file is read-only before it takes the old one's place (the replacement puts
+    // right an interrupted write first).
     files::replaceContents(path(), rows.toBytes(), kReadOnly);
 }
 
 std::int32_t clear() {
     const QString file = path();
-    files::recoverInterruptedWrite(file);
+    recover(file);
     const QByteArray content = files::readAll(file);
     const QString machine = QSysInfo::machineHostName();
     QByteArray kept;
@@ -134,6 +143,7 @@ void restoreOtherList() {
         return;
     const QString other = otherListPath();
     const QString file = path();
+    recover(file);
     if (files::fileExists(file))
         files::setAttributes(file, kWritable);
     try {

@@ -67,6 +67,18 @@ TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
     EXPECT_EQ(SandboxRoot::read(hosts()), "10.1.1.1\tother\t#\r\n");
 }
 
+// A write in place that was cut short left its backup: the helper puts the old content back
+// before it carries out the next request, whichever it is.
+TEST_F(HostsHelperTest, PutsRightAnInterruptedWriteBeforeItsNextWrite) {
+    const QString backup = hosts() + QStringLiteral(".fleetpath-backup");
+    SandboxRoot::write(hosts(), "127.0.0.1 loc");
+    SandboxRoot::write(backup, "127.0.0.1 localhost\n");
+    const QByteArray saved = "127.0.0.1 localhost\r\n10.0.0.9\tsaved\t#\r\n";
+    EXPECT_EQ(ask(Operation::Save, saved), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()), saved);
+    EXPECT_FALSE(QFile::exists(backup));
+}
+
 TEST_F(HostsHelperTest, RefusesWhatIsNotAnOperationOnTheHostsFile) {
     struct Case {
         const char* what;

@@ -4,6 +4,7 @@
 #include "support/FakeElevation.h"
 #include "support/ProgramFixture.h"
 
+#include <QFile>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,19 @@ TEST_F(ElevatedWritesTest, RefusalAndHelperFailuresReachTheCallerWithNothingWrit
     }
     EXPECT_EQ(elevation.requests.size(), 2); // each tried once, never again here
     EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
+}
+
+// What an interrupted write of the helper left in the system's folder is the helper's to put
+// right before its next write: the program of an ordinary user may not touch it, and reading
+// the list must not fail on it.
+TEST_F(ElevatedWritesTest, LeftoversOfAnInterruptedWriteAreLeftToTheHelper) {
+    const QString backup = hosts() + QStringLiteral(".fleetpath-backup");
+    test::SandboxRoot::write(backup, "127.0.0.1 localhost\r\n");
+    HostsFile::createIfMissing();
+    EXPECT_EQ(HostsFile::read().count(), 2);
+    EXPECT_EQ(HostsFile::clear(), 1);
+    EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
+    EXPECT_TRUE(QFile::exists(backup));
 }
 
 TEST(HostsRequestAppend, CommentKeepsItsTabsThroughTheHelper) {
