@@ -5,6 +5,7 @@
 #include "errors/CErrHandler.h"
 #include "errors/Procedure.h"
 #include "errors/Refusal.h"
+#include "platform/Elevation.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetServices.h"
 #include "ui/CommandLine.h"
@@ -76,6 +77,8 @@ int runFleetpath(int argc, char** argv) {
         return 0;
     const int status = application.exec();
     setRefusalTeller({}); // it shows its message over the window, which ends here
+    // The privileged helper, if one was started, ends with the program.
+    platform::elevation().endSession();
     return status;
 }
 

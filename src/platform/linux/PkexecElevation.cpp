@@ -69,8 +69,14 @@ public:
         if (!m_helper)
             return;
         m_helper->closeWriteChannel();
-        if (!m_helper->waitForFinished(2000))
+        if (!m_helper->waitForFinished(2000)) {
+            // pkexec runs as root: this user cannot end it, and destroying the process object
+            // would wait half a minute for it. It is let go; the helper reads the end of its
+            // input when this program has ended.
             m_helper->kill();
+            (void)m_helper.release();
+            return;
+        }
         m_helper.reset();
     }
 
