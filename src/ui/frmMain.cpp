@@ -184,10 +184,16 @@ public:
         ui().imgArrow3->show();
         ui().imgCheck3->hide();
     }
-    void setCheckEnabled(bool enabled) override { ui().cmdCheckForUpdate->setEnabled(enabled); }
+    void setCheckEnabled(bool enabled) override {
+        ui().cmdCheckForUpdate->setEnabled(enabled);
+        if (enabled)
+            offerFocus(ui().cmdCheckForUpdate);
+    }
     void setDownloadsEnabled(bool enabled) override {
         ui().cmdGetUpdatePatch->setEnabled(enabled);
         ui().cmdGetUpdateFull->setEnabled(enabled);
+        if (enabled)
+            offerFocus(ui().cmdGetUpdatePatch);
     }
     void showNews(const QString& caption, const QByteArray& news) override {
         if (!m_window.m_unloaded)
@@ -210,6 +216,17 @@ public:
 
 private:
     ::Ui::frmMain& ui() const { return *m_window.m_ui; }
+
+    // A disabled button hands the keyboard on to the tab strip: when the next step's button
+    // comes on, the keyboard goes to it, unless it rests on another button of the tab.
+    void offerFocus(QWidget* next) const {
+        QWidget* page = ui().fraOptions->currentWidget();
+        if (!page || !page->isAncestorOf(next))
+            return;
+        QWidget* focus = m_window.focusWidget();
+        if (!focus || !focus->isEnabled() || !page->isAncestorOf(focus))
+            next->setFocus();
+    }
 
     frmMain& m_window;
 };

@@ -116,9 +116,12 @@ TEST_F(UpdateTest, ANewerVersionShowsTheFormattedNewsThenOffersBothDownloads) {
             hourglass = QApplication::overrideCursor() &&
                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
+        child("cmdCheckForUpdate")->setFocus();
         ASSERT_TRUE(test::clickButton(window.get(), QStringLiteral("cmdCheckForUpdate")));
         ASSERT_TRUE(answers.finished());
     }
+    // The keyboard moved on to the next step.
+    EXPECT_EQ(window->focusWidget(), child("cmdGetUpdatePatch"));
     EXPECT_EQ(caption, QStringLiteral("You can update from version 3.0.0 to version 3.0.1"));
     EXPECT_EQ(text.trimmed(), QStringLiteral("Plain Bold news"));
     EXPECT_TRUE(boldShown);
@@ -172,6 +175,8 @@ TEST_F(UpdateTest, AnUnreachableServerEndsInTheFailureMessageWithTheButtonsBack)
     ASSERT_TRUE(child("cmdCheckForUpdate")->hasFocus());
     ASSERT_TRUE(test::clickButton(window.get(), QStringLiteral("cmdCheckForUpdate")));
     ASSERT_TRUE(answers.finished());
+    // The keyboard is back on the button that can try again.
+    EXPECT_EQ(window->focusWidget(), child("cmdCheckForUpdate"));
     EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
               QStringLiteral("Update failed. You can download the newest version of Ombrel "
                              "Fleetpath XP manually at: https://www.ombrel.com."));
