@@ -50,7 +50,7 @@ version=$("$ROOT/usr/bin/fleetpath" --version)
 deb=$(ls "$SCRATCH"/package/*.deb)
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6core6 libqt6widgets6 libqt6svg6 xdg-utils pkexec; do
+for library in libqt6core6 libqt6widgets6 libqt6svg6 xdg-utils pkexec libsodium23; do
     case "$depends" in
     *"$library"*) ;;
     *) echo "the package does not depend on $library"; status=1 ;;
