@@ -5,7 +5,6 @@
 #include "platform/Transfer.h"
 #include "update/Download.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -139,11 +138,3 @@ void curlCommandLine(benchmark::State& state) {
 BENCHMARK(curlCommandLine)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

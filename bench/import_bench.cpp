@@ -6,7 +6,6 @@
 #include "import/NetscapeBookmarks.h"
 #include "import/SiteSink.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,11 +147,3 @@ void BM_FilesSearch(benchmark::State& state) {
 BENCHMARK(BM_FilesSearch)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

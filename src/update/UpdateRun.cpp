@@ -68,8 +68,6 @@ void UpdateRun::check() {
         m_view.setBusy(false);
         m_view.setCheckEnabled(true);
         m_inet.cancel();
-        if (!m_view.isOpen())
-            return;
         m_view.tell(IUpdateView::Dialog::Done, failedText());
         m_view.initLights();
     }
@@ -133,7 +131,9 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
                 proc.at(140);
                 download.commit();
             } catch (...) {
-                // A transfer cancelled by the closing window ends without a report.
+                // A transfer cancelled by the closing window ends without a report (the
+                // view shows no dialog once the window is gone, but this report is the
+                // error handler's).
                 if (!m_view.isOpen())
                     return;
                 throw;

@@ -16,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -39,11 +37,6 @@ const char* const kBusSocket = "/run/dbus/system_bus_socket";
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // What a /proc link names, such as "mnt:[4026531840]".

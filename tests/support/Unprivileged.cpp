@@ -33,20 +33,11 @@ bool writeText(const char* path, const QByteArray& text) {
     return written;
 }
 
-QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(strerror(errno)));
-}
-
 [[noreturn]] void leave(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(code);
 }
-
-} // namespace
-
-namespace {
 
 // Forks; the child runs `prepare`, `becomeUser`, then the body, and reports by its exit status.
 void runForked(const std::function<bool(QString& reason)>& prepare,
@@ -90,6 +81,11 @@ void runForked(const std::function<bool(QString& reason)>& prepare,
 }
 
 } // namespace
+
+QString systemError(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
+}
 
 void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
                        const std::function<bool(QString& reason)>& prepare) {

@@ -25,6 +25,9 @@ void runAsOrdinaryUser(const QString& folder, const std::function<void()>& body,
 void runInChildProcess(const std::function<void()>& body,
                        const std::function<bool(QString& reason)>& prepare = {});
 
+// What failed and the system's reason for the last failure (errno), for a skipped test.
+QString systemError(const char* what);
+
 // In a new mount namespace of this process (inside a new user namespace when not root), binds
 // `source` over `target`, so that `target` is a mount point that cannot be renamed over, like
 // /etc/hosts in a container. False, with a reason, where namespaces cannot be made.
