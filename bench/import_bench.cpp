@@ -18,7 +18,7 @@ constexpr int kBookmarks = 10000;
 constexpr int kFolders = 500;
 
 // Nothing is looked up or written: only the readers are measured.
-class NoSites final : public fp::import::ISiteSink {
+class NoSites final : public fp::bookmarks::ISiteSink {
 public:
     std::optional<QString> resolve(const QString&) override { return std::nullopt; }
     bool add(const QString&, QString&, const QString&) override { return true; }
@@ -106,8 +106,8 @@ BookmarkFiles& files() {
 
 void BM_NetscapeCollectPass(benchmark::State& state) {
     NoSites sites;
-    fp::import::NullImportView view;
-    fp::import::ImportRun run(sites, view);
+    fp::bookmarks::NullImportView view;
+    fp::bookmarks::ImportRun run(sites, view);
     const QString path = files().netscape();
     for (auto _ : state) {
         run.Clear_Collection();
@@ -120,8 +120,8 @@ BENCHMARK(BM_NetscapeCollectPass)->Unit(benchmark::kMillisecond);
 
 void BM_OperaCollectPass(benchmark::State& state) {
     NoSites sites;
-    fp::import::NullImportView view;
-    fp::import::ImportRun run(sites, view);
+    fp::bookmarks::NullImportView view;
+    fp::bookmarks::ImportRun run(sites, view);
     const QString path = files().opera();
     for (auto _ : state) {
         run.Clear_Collection();
@@ -134,8 +134,8 @@ BENCHMARK(BM_OperaCollectPass)->Unit(benchmark::kMillisecond);
 
 void BM_FilesSearch(benchmark::State& state) {
     NoSites sites;
-    fp::import::NullImportView view;
-    fp::import::ImportRun run(sites, view);
+    fp::bookmarks::NullImportView view;
+    fp::bookmarks::ImportRun run(sites, view);
     for (auto _ : state) {
         run.Clear_Collection();
         QString folder = files().favorites();

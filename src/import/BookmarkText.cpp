@@ -4,7 +4,7 @@
 #include "platform/Files.h"
 #include "sites/SiteEntry.h"
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::optional<QString> shortcutUrl(QByteArrayView line) {
     return decodeText(line.sliced(4));
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // One bookmark of a Netscape or Opera file: its URL and its name, both as written.
 struct Bookmark {
@@ -54,4 +54,4 @@ QString favoriteComment(const QString& path);
 // The URL of a favorite file's line: the text after "URL=" when the line begins with it.
 std::optional<QString> shortcutUrl(QByteArrayView line);
 
-} // namespace fp::import
+} // namespace fp::bookmarks

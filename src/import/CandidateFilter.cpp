@@ -5,7 +5,7 @@
 #include "import/SiteSink.h"
 #include "import/SupportedDomains.h"
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -123,4 +123,4 @@ void CandidateFilter::Numerical_IP(const QString& candidate) {
     });
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

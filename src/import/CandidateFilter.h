@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 class ISiteSink;
 class IImportView;
@@ -51,4 +51,4 @@ private:
     IImportView& m_view;
 };
 
-} // namespace fp::import
+} // namespace fp::bookmarks

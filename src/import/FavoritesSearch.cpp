@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -94,4 +94,4 @@ void searchFiles(const QString& folder, const QString& pattern, QStringList& fou
     Search(pattern, found, beforeFolder).run(folder);
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

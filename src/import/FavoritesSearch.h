@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // Appends to `found` the path of every file in the folder and below it whose name matches
 // the pattern ("*.URL"; "*" and "?" as wildcards, without regard to case): depth first, each
@@ -19,4 +19,4 @@ namespace fp::import {
 void searchFiles(const QString& folder, const QString& pattern, QStringList& found,
                  const std::function<void()>& beforeFolder);
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -69,4 +69,4 @@ ClosingMessage closingMessage(RunOutcome outcome) {
     return {false, QStringLiteral("All Bookmarks Have Been Processed.")};
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

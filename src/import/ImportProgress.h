@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // The source of the run being counted: it picks the total and the caption's text. An Opera
 // run counts as None, as the time between runs does.
@@ -40,4 +40,4 @@ struct ClosingMessage {
 };
 ClosingMessage closingMessage(RunOutcome outcome);
 
-} // namespace fp::import
+} // namespace fp::bookmarks

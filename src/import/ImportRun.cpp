@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -294,4 +294,4 @@ void ImportRun::processCollected() {
     }
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 class ISiteSink;
 class IImportView;
@@ -89,4 +89,4 @@ private:
     QStringList m_names;
 };
 
-} // namespace fp::import
+} // namespace fp::bookmarks

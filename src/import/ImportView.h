@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // What the main window shows of an import run. The run calls these on the window's thread;
 // processEvents and the waits of the hosts store are where an Abort press can arrive.
@@ -34,4 +34,4 @@ public:
     void processEvents() override {}
 };
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -2,7 +2,7 @@
 
 #include "platform/ErrorNumbers.h"
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<Bookmark> firstNetscapeLink(QByteArrayView content) {
     return first;
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

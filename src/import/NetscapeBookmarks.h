@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // The links of a Netscape bookmark file (the HTML that Netscape, Firefox and Chrome export),
 // as a flat list in file order: folders, headings and descriptions are ignored. One link per
@@ -28,4 +28,4 @@ void collectNetscapeLinks(QByteArrayView content, const std::function<void(Bookm
 // The file's first link, or nothing when it has none; fp::RuntimeError when it is malformed.
 std::optional<Bookmark> firstNetscapeLink(QByteArrayView content);
 
-} // namespace fp::import
+} // namespace fp::bookmarks

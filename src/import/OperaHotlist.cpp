@@ -1,6 +1,6 @@
 #include "import/OperaHotlist.h"
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 namespace {
 
@@ -49,4 +49,4 @@ bool hasOperaEntry(QByteArrayView content) {
     return found;
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // The entries of an Opera hotlist ("Opera5.adr"). An entry starts at a line holding "#URL";
 // a line of it holding "NAME=" names it (a later one renames it); its first line without
@@ -19,4 +19,4 @@ void collectOperaEntries(QByteArrayView content, const std::function<void(Bookma
 // True when the file closes at least one entry, with or without a URL.
 bool hasOperaEntry(QByteArrayView content);
 
-} // namespace fp::import
+} // namespace fp::bookmarks

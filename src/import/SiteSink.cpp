@@ -3,7 +3,7 @@
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 std::optional<QString> HostsSiteSink::resolve(const QString& host) {
     sites::ICMP icmp;
@@ -20,4 +20,4 @@ bool HostsSiteSink::add(const QString& address, QString& host, const QString& co
     return m_store.Add_To_List(address, host, comment);
 }
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -8,7 +8,7 @@ namespace fp::sites {
 class HostsStore;
 }
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // Where an accepted candidate goes: its name look-up and the hosts-file write.
 class ISiteSink {
@@ -35,4 +35,4 @@ private:
     sites::HostsStore& m_store;
 };
 
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 // The domain endings a bookmarked host may end in, indexed by DomainIndex: the filter tests
 // them from the last (".com", 18) down to the first (".de", 0). frmSupported lists the same
@@ -21,4 +21,4 @@ inline constexpr std::array<QLatin1String, 19> kSupportedDomains = {
 // The index every candidate starts from: ".com".
 inline constexpr std::int16_t kFirstDomainIndex = 18;
 
-} // namespace fp::import
+} // namespace fp::bookmarks

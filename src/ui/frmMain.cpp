@@ -69,7 +69,7 @@ constexpr TabText kTabs[] = {
 // The Bookmarks tab as the import run sees it. The progress caption goes through the window's
 // busy state, which the run holds, so the caption's "%" lasts exactly as long as the run
 // counts. A window closed during a run stops it before its next bookmark.
-class frmMain::ImportWindow final : public import::IImportView {
+class frmMain::ImportWindow final : public bookmarks::IImportView {
 public:
     explicit ImportWindow(frmMain& window) : m_window(window) {}
 
@@ -618,11 +618,12 @@ void frmMain::cmdSupported_Click() {
 
 // ---- The bookmark import ---------------------------------------------------------------
 
-import::ImportRun& frmMain::importRun(){
-    if (!m_import){m_importView = std::make_unique<ImportWindow>(*this);
-m_import = std::make_unique<import::ImportRun>(m_importSink, *m_importView, winId());
-} // namespace fp::ui
-return *m_import;
+bookmarks::ImportRun& frmMain::importRun() {
+    if (!m_import) {
+        m_importView = std::make_unique<ImportWindow>(*this);
+        m_import = std::make_unique<bookmarks::ImportRun>(m_importSink, *m_importView, winId());
+    }
+    return *m_import;
 }
 
 // Starts a run, or, while a run goes on (the button reads "Abort"), aborts it: that press
@@ -653,18 +654,18 @@ void frmMain::cmdBookmarksGO_Click() {
         proc.at(160);
         m_ui->cmdBookmarksGO->setCaption(QStringLiteral("Abort"));
         proc.at(170);
-        import::Browser browser = import::Browser::Opera;
+        bookmarks::Browser browser = bookmarks::Browser::Opera;
         if (m_ui->optIE->isChecked())
-            browser = import::Browser::InternetExplorer;
+            browser = bookmarks::Browser::InternetExplorer;
         else if (m_ui->optNetscape->isChecked())
-            browser = import::Browser::Netscape;
-        const QString favorites = browser == import::Browser::InternetExplorer
+            browser = bookmarks::Browser::Netscape;
+        const QString favorites = browser == bookmarks::Browser::InternetExplorer
                                       ? modShellFileDisk::GetShellFavoritesLocation(winId())
                                       : QString();
         proc.at(180);
-        import::RunOutcome outcome = importRun().Run(browser, favorites);
+        bookmarks::RunOutcome outcome = importRun().Run(browser, favorites);
         if (importRun().CancelFlag())
-            outcome = import::RunOutcome::Cancelled;
+            outcome = bookmarks::RunOutcome::Cancelled;
         proc.at(190);
         showImportRunning(false);
         m_ui->lblTotalBMs->setCaption(QStringLiteral("0 Total Bookmarks"));
@@ -673,9 +674,9 @@ void frmMain::cmdBookmarksGO_Click() {
         proc.at(200);
         // The run ends here; the caption after it is the import's own.
         busy.reset();
-        setWindowTitle(import::standardCaption());
+        setWindowTitle(bookmarks::standardCaption());
         if (!m_unloaded) {
-            const import::ClosingMessage closing = import::closingMessage(outcome);
+            const bookmarks::ClosingMessage closing = bookmarks::closingMessage(outcome);
             if (closing.information)
                 frmInfo::showMessage(closing.text, this);
             else
@@ -698,7 +699,7 @@ void frmMain::abortImport() {
     for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
         frame->setEnabled(true);
     m_busy.setProgressCaption({});
-    setWindowTitle(import::standardCaption());
+    setWindowTitle(bookmarks::standardCaption());
 }
 
 // Running: "Working ..." and the adding label in place of the dashed line, the other tabs'

@@ -57,7 +57,7 @@ public:
     static QString standardCaption();
     sites::SiteListModel& siteList() { return m_sites; }
     // The bookmark import's state, made on first use.
-    import::ImportRun& importRun();
+    bookmarks::ImportRun& importRun();
     std::int16_t lastTab() const { return m_lastTab; }
     QString windowsDirectory() const { return m_windowsDirectory; }
     // The tab in front, from 1.
@@ -142,9 +142,9 @@ private:
     sites::SiteListModel m_sites;
     sites::BusyState m_busy;
     // The bookmark import: its sink writes through the store above.
-    import::HostsSiteSink m_importSink{m_store};
+    bookmarks::HostsSiteSink m_importSink{m_store};
     std::unique_ptr<ImportWindow> m_importView;
-    std::unique_ptr<import::ImportRun> m_import;
+    std::unique_ptr<bookmarks::ImportRun> m_import;
     SiteListPresentation* m_presentation = nullptr;
     KeyPreview* m_keyPreview = nullptr;
     std::int16_t m_lastTab = 1;

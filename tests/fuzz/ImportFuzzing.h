@@ -13,7 +13,7 @@
 
 #include <cstdlib>
 
-namespace fp::import::fuzz {
+namespace fp::bookmarks::fuzz {
 
 inline void require(bool promise) {
     if (!promise)
@@ -53,4 +53,4 @@ inline void filterCandidate(const QString& candidate, const QString& comment) {
     require(filter.DomainIndex >= 0 && filter.DomainIndex <= kFirstDomainIndex);
 }
 
-} // namespace fp::import::fuzz
+} // namespace fp::bookmarks::fuzz

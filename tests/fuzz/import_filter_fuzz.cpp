@@ -7,7 +7,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace fp::import;
+    using namespace fp::bookmarks;
     if (size < 2)
         return 0;
     // The first byte picks where the search starts and the ending it starts from.

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace fp::import;
+    using namespace fp::bookmarks;
     const QByteArrayView content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QList<Bookmark> links;
     bool complete = true;

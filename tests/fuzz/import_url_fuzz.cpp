@@ -6,7 +6,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace fp::import;
+    using namespace fp::bookmarks;
     const QByteArrayView content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString comment =
         favoriteComment(decodeText(content.first(std::min<qsizetype>(content.size(), 255))));

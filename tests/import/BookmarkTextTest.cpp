@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fp::import {
+namespace fp::bookmarks {
 namespace {
 
 struct TextCase {
@@ -102,4 +102,4 @@ TEST(ShortcutUrlTest, OnlyALineBeginningWithUpperCaseUrlCounts) {
 }
 
 } // namespace
-} // namespace fp::import
+} // namespace fp::bookmarks

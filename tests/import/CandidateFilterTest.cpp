@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fp::import {
+namespace fp::bookmarks {
 namespace {
 
 using test::FakeSiteSink;
@@ -169,4 +169,4 @@ TEST_F(CandidateFilterTest, ANumericTextTooLongForAnAddressIsNotWritten) {
 }
 
 } // namespace
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-namespace fp::import {
+namespace fp::bookmarks {
 namespace {
 
 using test::FakeSiteSink;
@@ -588,4 +588,4 @@ TEST_F(ImportRunTest, NamesWithLineBreaksNeverAddALineToTheHostsFile) {
 }
 
 } // namespace
-} // namespace fp::import
+} // namespace fp::bookmarks

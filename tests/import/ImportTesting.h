@@ -15,7 +15,7 @@
 #include <ostream>
 #include <utility>
 
-namespace fp::import::test {
+namespace fp::bookmarks::test {
 
 // Looks names up in a table (or answers every name) and records what was asked and written;
 // the write drops a leading "www." as the hosts store does.
@@ -115,4 +115,4 @@ inline bool makeUnreadable(const QString& path) {
     return false;
 }
 
-} // namespace fp::import::test
+} // namespace fp::bookmarks::test

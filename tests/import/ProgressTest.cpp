@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fp::import {
+namespace fp::bookmarks {
 namespace {
 
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
@@ -68,4 +68,4 @@ TEST(ClosingMessageTest, FollowsTheOutcome) {
 }
 
 } // namespace
-} // namespace fp::import
+} // namespace fp::bookmarks

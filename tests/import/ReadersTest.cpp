@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fp::import {
+namespace fp::bookmarks {
 
 void PrintTo(const Bookmark& bookmark, std::ostream* out) {
     *out << '{' << bookmark.url.toStdString() << " | " << bookmark.name.toStdString() << '}';
@@ -177,4 +177,4 @@ INSTANTIATE_TEST_SUITE_P(
                       HotlistCase{"an empty file", "", {}, false}));
 
 } // namespace
-} // namespace fp::import
+} // namespace fp::bookmarks

@@ -70,7 +70,7 @@ protected:
         for (const char* frame : kOtherFrames)
             EXPECT_TRUE(child(frame)->isEnabled()) << frame;
         EXPECT_EQ(child<controls::XProgBar>("ProgressBar1")->value(), 0);
-        EXPECT_EQ(window->windowTitle(), import::standardCaption());
+        EXPECT_EQ(window->windowTitle(), bookmarks::standardCaption());
     }
     // The Bookmarks tab while a run goes on.
     void expectRunning() const {
@@ -114,7 +114,7 @@ TEST_F(ImportTest, InternetExplorerRunWritesEveryFavoriteAndShowsItsProgressInTh
     ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
     answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone")).inspecting([&](QWidget*) {
         // The caption is back before the closing message; the frames come after it.
-        EXPECT_EQ(window->windowTitle(), import::standardCaption());
+        EXPECT_EQ(window->windowTitle(), bookmarks::standardCaption());
         EXPECT_FALSE(child("fraOptions_0")->isEnabled());
     });
 
