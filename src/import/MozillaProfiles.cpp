@@ -15,7 +15,6 @@ constexpr qint64 kMaxProfilesIniBytes = 1024 * 1024;
 
 struct Profile {
     QString path;
-    bool relative = true;
     bool isDefault = false;
 };
 
@@ -48,8 +47,6 @@ ProfilesIni parse(QByteArrayView ini) {
                 parsed.installDefault = value;
         } else if (key == "Path") {
             parsed.profiles.last().path = value;
-        } else if (key == "IsRelative") {
-            parsed.profiles.last().relative = value != QLatin1String("0");
         } else if (key == "Default") {
             parsed.profiles.last().isDefault = value == QLatin1String("1");
         }
@@ -58,10 +55,12 @@ ProfilesIni parse(QByteArrayView ini) {
     return parsed;
 }
 
-QString folderOf(const QString& path, bool relative, const QString& iniFolder) {
+// A profile's folder: an absolute path as it stands, any other below the profiles.ini's folder,
+// even one marked absolute (IsRelative=0), so that it never depends on the current folder.
+QString folderOf(const QString& path, const QString& iniFolder) {
     if (path.isEmpty())
         return {};
-    if (!relative || path.startsWith(QLatin1Char('/')))
+    if (path.startsWith(QLatin1Char('/')))
         return path;
     return platform::joinPath(iniFolder, path);
 }
@@ -70,17 +69,14 @@ QString folderOf(const QString& path, bool relative, const QString& iniFolder) {
 
 QString defaultProfileFolder(QByteArrayView ini, const QString& iniFolder) {
     const ProfilesIni parsed = parse(ini);
-    if (!parsed.installDefault.isEmpty()) {
-        for (const Profile& profile : parsed.profiles)
-            if (profile.path == parsed.installDefault)
-                return folderOf(profile.path, profile.relative, iniFolder);
-        return folderOf(parsed.installDefault, true, iniFolder);
-    }
+    // An install section names its default by the profile's path.
+    if (!parsed.installDefault.isEmpty())
+        return folderOf(parsed.installDefault, iniFolder);
     for (const Profile& profile : parsed.profiles)
         if (profile.isDefault)
-            return folderOf(profile.path, profile.relative, iniFolder);
+            return folderOf(profile.path, iniFolder);
     if (parsed.profiles.size() == 1)
-        return folderOf(parsed.profiles.first().path, parsed.profiles.first().relative, iniFolder);
+        return folderOf(parsed.profiles.first().path, iniFolder);
     return {};
 }
 

@@ -21,8 +21,8 @@ inline constexpr BrowserPlace kMozillaBrowsers[] = {
     {"Pale Moon", ".moonchild productions/pale moon"},
 };
 
-// The folder of the default profile that a profiles.ini names, relative paths taken from
-// `iniFolder`; empty when it names none. The default is the one an [Install...] section's
+// The folder of the default profile that a profiles.ini names, paths that are not absolute
+// taken from `iniFolder`; empty when it names none. The default is the one an [Install...] section's
 // Default= names (the first such section), else the profile marked Default=1, else the only
 // profile there is.
 QString defaultProfileFolder(QByteArrayView ini, const QString& iniFolder);

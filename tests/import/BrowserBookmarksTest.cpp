@@ -273,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProfilesCase{"no profile", "[General]\nStartWithLastProfile=1\n", ""},
         ProfilesCase{"an absolute profile",
                      "[Profile0]\nIsRelative=0\nPath=/data/ff/main\nDefault=1\n", "/data/ff/main"},
+        ProfilesCase{"a profile marked absolute whose path is not",
+                     "[Profile0]\nIsRelative=0\nPath=Profiles/x.default\n", "Profiles/x.default"},
         ProfilesCase{"an install section naming an absolute profile",
                      "[Install1]\nDefault=/data/ff/x\n[Profile0]\nIsRelative=0\n"
                      "Path=/data/ff/x\n[Profile1]\nPath=y\nDefault=1\n",
