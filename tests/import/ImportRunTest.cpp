@@ -341,7 +341,7 @@ TEST_F(ImportRunTest, AFirefoxExportImportsEverySupportedSite) {
     ASSERT_EQ(dialogs.setups.size(), 1);
     const platform::FileDialogSetup& setup = dialogs.setups.first();
     EXPECT_EQ(setup.title, QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm)")});
+    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm *.sqlite)")});
     EXPECT_EQ(setup.defaultSuffix, QStringLiteral("htm"));
 }
 
