@@ -198,6 +198,25 @@ TEST(PinRefreshTest, GivesOneVerdictPerPinInTheOrderGiven) {
     EXPECT_EQ(plan.changes().size(), 3);
 }
 
+TEST(PinRefreshTest, AsksEachProbeQuestionOnce) {
+    // More pins than probes in flight, all at dead addresses of one host whose one DNS answer
+    // serves it: the answer is probed once, for the first pin, and known for the rest.
+    test::ScriptedResolver resolver;
+    resolver.answers.insert(QStringLiteral("site.test"), test::dnsAddresses({C}));
+    test::ScriptedProbe probe;
+    probe.set(QStringLiteral("site.test"), C, kServed);
+    QList<Pin> pins;
+    for (int i = 0; i < 2 * PinRefresh::kProbesInFlight; ++i)
+        pins.append({QStringLiteral("site.test"), {10, 0, 0, static_cast<std::uint8_t>(i)}});
+    const RefreshPlan plan = PinRefresh(resolver, probe).run(pins);
+    QStringList asked;
+    for (const platform::ProbeRequest& request : probe.asked)
+        asked.append(text(request.address));
+    EXPECT_EQ(asked.size(), pins.size() + 1);
+    EXPECT_EQ(asked.count(text(C)), 1);
+    EXPECT_EQ(plan.changes().size(), pins.size());
+}
+
 TEST(PinRefreshTest, KeepsToItsBoundsAndReportsEachPin) {
     test::ScriptedResolver resolver;
     test::ScriptedProbe probe;

@@ -150,7 +150,8 @@ TEST_F(ProbeTest, KeepsToItsBoundInFlightAndStopsAtOnce) {
     test::TcpListener silent(QStringLiteral("127.0.0.1"), 0, test::TcpListener::Kind::Silent);
     ProbeOptions options = s_servers->options();
     options.httpsPort = silent.port();
-    options.timeoutMilliseconds = 20000; // only the stop can end these probes in time
+    // Only the stop can end these probes in time; were it missed, the test would still end.
+    options.timeoutMilliseconds = 3000;
     const std::unique_ptr<IProbe> probe = makeProbe(options);
     std::vector<ProbeRequest> requests(7, ProbeRequest{QStringLiteral("site.test"), loopback(1)});
     std::stop_source stop;

@@ -199,8 +199,9 @@ TEST(ResolverFailureTest, TheOverallTimeEndsEveryLookUp) {
 TEST(ResolverFailureTest, KeepsToItsBoundInFlightAndStopsAtOnce) {
     test::StubDnsServer silent(test::StubDnsServer::Behaviour::Silent);
     ResolverOptions options = quickOptions(silent.server());
-    options.attemptTimeoutMilliseconds = 20000; // only the stop can end these in time
-    options.overallTimeoutMilliseconds = 60000;
+    // Only the stop can end these in time; were it missed, the test would still end.
+    options.attemptTimeoutMilliseconds = 3000;
+    options.attempts = 1;
     const std::unique_ptr<IResolver> resolver = makeResolver(options);
     QStringList hosts;
     for (int i = 0; i < 10; ++i)
