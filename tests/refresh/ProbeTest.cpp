@@ -82,7 +82,7 @@ TEST_F(ProbeTest, TellsWhetherEachAddressServesTheHost) {
         {"site.test", 3, Outcome::CertificateRejected, "site.test"},
         {"site.test", 5, Outcome::CertificateRejected, "expired"},
         {"site.test", 6, Outcome::CertificateRejected, nullptr},
-        {"site.test", 2, Outcome::Refused, nullptr},
+        {"site.test", 2, Outcome::Refused, "HTTPS refused; "},
         {"site.test", 4, Outcome::ServedPlain, nullptr},
         {"site.test", 7, Outcome::TimedOut, nullptr},
         {"site.test", 8, Outcome::TlsFailed, nullptr},

@@ -101,8 +101,10 @@ public:
 
     // What the ended connection says about the address.
     ProbeResult result(CURLcode code) const {
-        const QString detail =
+        QString detail =
             QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(code)).trimmed();
+        if (m_plain)
+            detail.prepend(QStringLiteral("HTTPS refused; ")); // why the HTTP port was tried
         switch (code) {
         case CURLE_OK:
             return m_plain ? resultOf(Outcome::ServedPlain,
