@@ -121,30 +121,12 @@ public:
 
     void resolve(const QStringList& hosts, int maxInFlight, const AnswerHandler& done,
                  std::stop_token stop) override {
-        Batch batch(hosts, done, std::max(maxInFlight, 1));
-        m_batch = &batch;
-        const auto deadline =
-            SteadyClock::now() + std::chrono::milliseconds(m_options.overallTimeoutMilliseconds);
         WakeUp wakeUp;
         const std::stop_callback onStop(stop, [&wakeUp] { wakeUp.signal(); });
+        Batch batch(hosts, done, std::max(maxInFlight, 1));
+        m_batch = &batch;
         try {
-            submitWhileRoom();
-            while (batch.answered < hosts.size() && !batch.failure) {
-                if (stop.stop_requested()) {
-                    endOpenQueries(answerOf(Outcome::Cancelled, QStringLiteral("stopped")));
-                    break;
-                }
-                const auto left = deadline - SteadyClock::now();
-                if (left <= SteadyClock::duration::zero()) {
-                    endOpenQueries(answerOf(Outcome::TimedOut,
-                                            QStringLiteral("the look-ups ran out of time")));
-                    break;
-                }
-                waitAndProcess(wakeUp, std::chrono::ceil<std::chrono::milliseconds>(left).count());
-                submitWhileRoom();
-            }
-            if (batch.failure)
-                endOpenQueries(answerOf(Outcome::Cancelled, QStringLiteral("stopped")));
+            drive(wakeUp, stop);
         } catch (...) {
             m_batch = nullptr;
             ares_cancel(m_channel);
@@ -241,6 +223,24 @@ private:
         throw RuntimeError(err::InvalidProcedureCall,
                            QStringLiteral("The DNS server setting \"") + servers +
                                QStringLiteral("\" cannot be used: ") + caresText(status));
+    }
+
+    // Sends queries and takes their replies until every host has its answer, the overall time
+    // runs out, a stop is requested or the caller's handler fails.
+    void drive(const WakeUp& wakeUp, const std::stop_token& stop) {
+        const auto deadline =
+            SteadyClock::now() + std::chrono::milliseconds(m_options.overallTimeoutMilliseconds);
+        submitWhileRoom();
+        while (m_batch->answered < m_batch->hosts.size()) {
+            if (m_batch->failure || stop.stop_requested())
+                return endOpenQueries(answerOf(Outcome::Cancelled, QStringLiteral("stopped")));
+            const auto left = deadline - SteadyClock::now();
+            if (left <= SteadyClock::duration::zero())
+                return endOpenQueries(
+                    answerOf(Outcome::TimedOut, QStringLiteral("the look-ups ran out of time")));
+            waitAndProcess(wakeUp, std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            submitWhileRoom();
+        }
     }
 
     void submitWhileRoom() {
