@@ -62,8 +62,8 @@ struct RefreshPlan {
 class PinRefresh {
 public:
     // DNS queries open at once: well under the 150 forwarded queries that dnsmasq (the local
-    // resolver of many routers) allows by default, and a look-up takes a few milliseconds of
-    // waiting, so 32 at once finish a thousand hosts in about a second over the Internet.
+    // resolver of many routers) allows by default; a look-up is mostly waiting, some 30 ms
+    // over the Internet, so 32 at once finish a thousand hosts in about a second.
     static constexpr int kLookupsInFlight = 32;
     // Probes open at once, each a connection and a TLS handshake: about what a browser opens
     // for one busy page, so that a home router's connection table or a firewall that watches
