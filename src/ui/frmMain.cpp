@@ -1,11 +1,13 @@
 #include "ui/frmMain.h"
 
 #include "AppIdentity.h"
+#include "controls/DesignedPalette.h"
 #include "errors/Procedure.h"
 #include "import/ImportView.h"
 #include "modules/CShellExecute.h"
 #include "modules/ModRegistry.h"
 #include "modules/modShellFileDisk.h"
+#include "platform/Elevation.h"
 #include "platform/Files.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -234,6 +236,8 @@ private:
 frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<::Ui::frmMain>()),
       m_commandLine(std::move(commandLine)), m_startupUrl(std::move(startupUrl)) {
+    // The whole program keeps the palette its forms were designed on, whatever the desktop's.
+    controls::useDesignedLook();
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
