@@ -260,9 +260,12 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
         Form_KeyDown(keyCode, 0);
         return false;
     });
+    platform::setAuthenticationNotice([this](bool asking) { showAuthenticationPending(asking); });
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    platform::setAuthenticationNotice({});
+}
 
 QString frmMain::standardCaption() {
     return QStringLiteral(
@@ -297,6 +300,11 @@ void frmMain::connectControls() {
     // F1 does what choosing the "Help File" tab does, from anywhere in the window.
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { selectTab(HelpFile); });
+    connectTabKeys();
+    for (controls::XLinkLabel* link : {m_ui->lblWeb, m_ui->lblEmail})
+        connect(link, &controls::XLinkLabel::launchFailed, this, [this](const QString& url) {
+            tellLaunchFailed(QStringLiteral("There was a problem launching the URL."), url);
+        });
 }
 
 void frmMain::setUpSiteList() {
@@ -325,6 +333,11 @@ std::optional<std::int32_t> frmMain::selectedSiteRow() const {
     return m_presentation->mapToSource(current).row();
 }
 
+void frmMain::showAuthenticationPending(bool asking) {
+    m_askingPassword = asking;
+    showBusyState();
+}
+
 void frmMain::enableSave() {
     m_saveEnabled = true;
     showBusyState();
@@ -334,8 +347,11 @@ void frmMain::enableSave() {
 // holds the busy state; the list's buttons wait meanwhile.
 void frmMain::showBusyState() {
     const QString progress = m_busy.progressCaption();
+    const QString asking = m_askingPassword
+                               ? QStringLiteral("Waiting for the administrator password ... - ")
+                               : QString();
     if (!windowTitle().isEmpty() || !progress.isEmpty())
-        setWindowTitle(progress.isEmpty() ? standardCaption() : progress);
+        setWindowTitle(asking + (progress.isEmpty() ? standardCaption() : progress));
     const bool idle = !m_busy.isBusy();
     m_ui->cmdDelete->setEnabled(idle);
     m_ui->cmdClear->setEnabled(idle);
@@ -494,11 +510,14 @@ void frmMain::TabStrip1_Click() {
             proc.at(160);
             // The help is our HTML document, opened in the user's browser.
             const QString help = platform::helpDocument();
-            if (files::fileExists(help))
-                modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
-                                                platform::SW_SHOWDEFAULT);
-            else
+            if (files::fileExists(help)) {
+                if (modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
+                                                    platform::SW_SHOWDEFAULT) != -1)
+                    tellLaunchFailed(QStringLiteral("There was a problem launching the help file."),
+                                     help);
+            } else {
                 ShowMessage(help + QStringLiteral(" was not found in your install directory."));
+            }
         }
         proc.at(170);
         if (selectedTab() == EditUrls)
@@ -609,10 +628,16 @@ void frmMain::imgTell_Click() {
         CShellExecute shell;
         proc.at(120);
         if (shell.LaunchURL(winId(), tellAFriendUrl(), platform::SW_SHOWDEFAULT) != -1)
-            ShowMessage(
-                QStringLiteral("There was a problem launching the URL. Please check that a web "
-                               "browser is installed and try again."));
+            tellLaunchFailed(QStringLiteral("There was a problem launching the URL."),
+                             tellAFriendUrl());
     });
+}
+
+void frmMain::tellLaunchFailed(const QString& problem, const QString& target) {
+    if (m_unloaded)
+        return;
+    ShowMessage(problem + QStringLiteral(" No program could open it; please open it by hand: ") +
+                target);
 }
 
 void frmMain::cmdSupported_Click() {
@@ -824,6 +849,33 @@ void frmMain::moveAlongTabs(int step) {
         index += step;
     if (index >= 0 && index < count)
         m_ui->TabStrip1->setCurrentIndex(index);
+}
+
+void frmMain::connectTabKeys() {
+    const struct {
+        QKeySequence keys;
+        int step;
+    } tabKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& key : tabKeys) {
+        auto* shortcut = new QShortcut(key.keys, this);
+        const int step = key.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { cycleTabs(step); });
+    }
+}
+
+// Like the arrow keys, these pass over "Help File" (F1 opens the help); at either end they go
+// round. During an import the tab strip's own rule refuses the change.
+void frmMain::cycleTabs(int step) {
+    const int count = m_ui->TabStrip1->count();
+    int index = m_ui->TabStrip1->currentIndex();
+    do
+        index = (index + step + count) % count;
+    while (index == HelpFile - 1);
+    m_ui->TabStrip1->setCurrentIndex(index);
 }
 
 // Installed on the two text boxes, so each click is seen once, and on the tab strip for its
