@@ -112,6 +112,11 @@ TEST_F(ElevationTest, ARefusalSaysWhetherAnyoneCouldAskForThePassword) {
          "echo 'Error executing command as another user: No authentication agent found.' >&2\n"
          "exit 127\n",
          platform::ElevationRefused::noAgentMessage()},
+        // Started without a terminal, pkexec fails to make an agent of its own.
+        {"no agent and no terminal",
+         "echo 'Error creating textual authentication agent: Error opening current controlling "
+         "terminal for the process (`/dev/tty'\\''): No such device or address' >&2\nexit 127\n",
+         platform::ElevationRefused::noAgentMessage()},
         {"not authorised",
          "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
          "has been reported.\\n' >&2\nexit 127\n",

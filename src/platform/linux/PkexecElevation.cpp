@@ -19,10 +19,12 @@ namespace fp::platform {
 namespace {
 
 // pkexec's own exit statuses: the authorisation was dismissed, or not given (which is also
-// how it ends when no authentication agent could ask; it then says so on its error output).
+// how it ends when no authentication agent could ask; it then says so on its error output:
+// "No authentication agent found.", or, where it tried an agent of its own on a terminal
+// that the program does not have, "Error creating textual authentication agent: ...").
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorised = 127;
-constexpr char kNoAgentText[] = "No authentication agent found";
+constexpr char kNoAgentText[] = "authentication agent";
 // How much of pkexec's error output is kept to tell why it ended.
 constexpr qsizetype kErrorTailBytes = 4096;
 // How long an authorised helper may take to carry out one request.
@@ -158,12 +160,10 @@ QString ElevationRefused::message() {
                           "authentication was cancelled or refused, so nothing was written.");
 }
 
+// Short enough for the three lines of the program's message dialog.
 QString ElevationRefused::noAgentMessage() {
-    return QStringLiteral(
-        "Fleetpath needs administrator rights to change the hosts file, but no authentication "
-        "agent is running in this session to ask for the password, so nothing was written. "
-        "Start your desktop's polkit authentication agent (for example polkit-gnome or "
-        "lxpolkit) and try again.");
+    return QStringLiteral("Fleetpath could not ask for the administrator password: no polkit "
+                          "authentication agent is running. Nothing was written.");
 }
 
 template <> IElevation& backendInstance<IElevation>() {
