@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
@@ -261,9 +262,20 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
         return false;
     });
     platform::setAuthenticationNotice([this](bool asking) { showAuthenticationPending(asking); });
+    // Told from the thread that watches the opener: the message waits for the window's turn.
+    platform::setLateLaunchFailureNotice([window = QPointer<frmMain>(this)](const QString& target) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, target] {
+                if (window)
+                    window->tellLateLaunchFailure(target);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 frmMain::~frmMain() {
+    platform::setLateLaunchFailureNotice({});
     platform::setAuthenticationNotice({});
 }
 
@@ -636,8 +648,14 @@ void frmMain::imgTell_Click() {
 void frmMain::tellLaunchFailed(const QString& problem, const QString& target) {
     if (m_unloaded)
         return;
-    ShowMessage(problem + QStringLiteral(" No program could open it; please open it by hand: ") +
-                target);
+    ShowMessage(problem + QStringLiteral(" Please open it by hand: ") + target);
+}
+
+void frmMain::tellLateLaunchFailure(const QString& target) {
+    tellLaunchFailed(target == platform::helpDocument()
+                         ? QStringLiteral("There was a problem launching the help file.")
+                         : QStringLiteral("There was a problem launching the URL."),
+                     target);
 }
 
 void frmMain::cmdSupported_Click() {

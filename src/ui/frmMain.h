@@ -118,6 +118,8 @@ private:
     void cycleTabs(int step);
     // A launch that failed is told with what it was to open, so that the user can open it.
     void tellLaunchFailed(const QString& problem, const QString& target);
+    // The same for a launch whose opener gave up after it had been taken for a success.
+    void tellLateLaunchFailure(const QString& target);
     // The caption says so while the system asks for the administrator's password.
     void showAuthenticationPending(bool asking);
     void setUpSiteList();

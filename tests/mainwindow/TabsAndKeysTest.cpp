@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "controls/XLinkLabel.h"
+#include "platform/Launcher.h"
 #include "sites/SingleSite.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace fp::test {
@@ -174,6 +176,32 @@ TEST_F(TabsAndKeysTest, AFailedLaunchNamesWhatItWasToOpen) {
         ASSERT_EQ(launcher.launches.size(), 1);
         EXPECT_EQ(launcher.launches[0][1], c.target);
     }
+}
+
+// An opener that gives up after its launch was taken for a success is told later, from the
+// thread that collects it: the message comes in the window's turn and names the target.
+TEST_F(TabsAndKeysTest, AnOpenerThatGivesUpLateIsToldToo) {
+    QDir().mkpath(sandbox.program() + QStringLiteral("/help"));
+    const QString help = sandbox.program() + QStringLiteral("/help/index.html");
+    SandboxRoot::write(help, "<html>");
+    for (const auto& [target, problem] :
+         {std::pair{help, QStringLiteral("There was a problem launching the help file.")},
+          std::pair{ui::frmMain::tellAFriendUrl(),
+                    QStringLiteral("There was a problem launching the URL.")}}) {
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        std::thread([target = target] { platform::tellLateLaunchFailure(target); }).join();
+        // The message waits for the window's event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.finished(); }, 5000));
+        const QString told = answers.seen().at(0).text(QStringLiteral("lblDone"));
+        EXPECT_TRUE(told.startsWith(problem)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(target)) << told.toStdString();
+    }
+    // A window that has closed tells nothing.
+    window.reset();
+    std::thread([] {
+        platform::tellLateLaunchFailure(QStringLiteral("https://x.example/"));
+    }).join();
+    QCoreApplication::processEvents();
 }
 
 // Ctrl+Tab and Ctrl+PgDn choose the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before,

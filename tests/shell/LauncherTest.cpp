@@ -178,13 +178,12 @@ TEST_F(LaunchTest, AnOpenerThatGivesUpLateIsToldWithItsTarget) {
         QFile::remove(release);
         QFile::remove(ended);
         // The opener waits for the test's word, then ends with its status.
-        writeScript(bin + QStringLiteral("/xdg-open"),
-                    "while [ ! -e '" + QFile::encodeName(release) + "' ]; do sleep 0.01; done
-"
-                    "touch '" + QFile::encodeName(ended) + "'
-exit " +
-                        QByteArray::number(c.exitStatus) + "
-");
+        writeScript(bin + QStringLiteral("/xdg-open"), "while [ ! -e '" +
+                                                           QFile::encodeName(release) +
+                                                           "' ]; do sleep 0.01; done\n"
+                                                           "touch '" +
+                                                           QFile::encodeName(ended) + "'\nexit " +
+                                                           QByteArray::number(c.exitStatus) + "\n");
         const qsizetype before = toldSoFar().size();
         CShellExecute shell;
         EXPECT_EQ(shell.LaunchURL(0, QStringLiteral("https://www.example.com/"),
@@ -193,8 +192,7 @@ exit " +
         SandboxRoot::write(release, "");
         ASSERT_TRUE(waitForFile(ended));
         if (c.failed)
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-            return toldSoFar().size() > before; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toldSoFar().size() > before; }, 5000));
         else
             QTest::qWait(100); // time for a wrong notice to arrive
         EXPECT_EQ(toldSoFar().mid(before),
