@@ -7,7 +7,8 @@ qt6-qpa-plugins libgl-dev libcurl4-openssl-dev libsodium-dev libc-ares-dev libgt
 libgmock-dev libssl-dev dnsmasq-base \
 libbenchmark-dev libcpp-httplib-dev xdg-utils xvfb xauth fonts-dejavu-core \
 desktop-file-utils appstream dpkg-dev man-db clang libclang-rt-14-dev util-linux \
-pkexec polkitd dbus-daemon"
+pkexec polkitd dbus-daemon \
+lintian"
 
 missing=""
 for package in $PACKAGES; do

@@ -214,7 +214,8 @@ void ImportRun::NS_Add(bool netscape) {
                 dialog.setDefaultExt(QStringLiteral("htm"));
                 dialog.setDialogTitle(
                     QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-                dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm"));
+                // Firefox's and Chrome's exports end in ".html".
+                dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm;*.html"));
             } else {
                 dialog.setDefaultExt(QStringLiteral("adr"));
                 dialog.setDialogTitle(QStringLiteral("Select Your Opera Bookmark File"));
