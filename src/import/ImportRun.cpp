@@ -222,8 +222,9 @@ QString ImportRun::askForBookmarkFile(Browser browser) {
         dialog.setDefaultExt(QStringLiteral("htm"));
         dialog.setDialogTitle(
             QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-        // A Mozilla profile's places database is taken too.
-        dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm;*.sqlite"));
+        // Firefox's and Chrome's exports end in ".html"; a Mozilla profile's places database
+        // is taken too.
+        dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm;*.html;*.sqlite"));
     } else if (browser == Browser::Opera) {
         dialog.setDefaultExt(QStringLiteral("adr"));
         dialog.setDialogTitle(QStringLiteral("Select Your Opera Bookmark File"));

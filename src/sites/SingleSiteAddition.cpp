@@ -69,7 +69,7 @@ void SingleSiteAddition::addTyped() {
                 return;
             }
             proc.at(130);
-            m_view.setUrl(cutPath(dropScheme(url)));
+            m_view.setUrl(reduceTypedAddress(url));
             proc.at(140);
             m_view.enableAdding(false);
             proc.at(150);

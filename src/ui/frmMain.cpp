@@ -1,11 +1,13 @@
 #include "ui/frmMain.h"
 
 #include "AppIdentity.h"
+#include "controls/DesignedPalette.h"
 #include "errors/Procedure.h"
 #include "import/ImportView.h"
 #include "modules/CShellExecute.h"
 #include "modules/ModRegistry.h"
 #include "modules/modShellFileDisk.h"
+#include "platform/Elevation.h"
 #include "platform/Files.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -32,6 +34,7 @@
 #include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
@@ -234,6 +237,8 @@ private:
 frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<::Ui::frmMain>()),
       m_commandLine(std::move(commandLine)), m_startupUrl(std::move(startupUrl)) {
+    // The whole program keeps the palette its forms were designed on, whatever the desktop's.
+    controls::useDesignedLook();
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -256,9 +261,23 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
         Form_KeyDown(keyCode, 0);
         return false;
     });
+    platform::setAuthenticationNotice([this](bool asking) { showAuthenticationPending(asking); });
+    // Told from the thread that watches the opener: the message waits for the window's turn.
+    platform::setLateLaunchFailureNotice([window = QPointer<frmMain>(this)](const QString& target) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, target] {
+                if (window)
+                    window->tellLateLaunchFailure(target);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    platform::setLateLaunchFailureNotice({});
+    platform::setAuthenticationNotice({});
+}
 
 QString frmMain::standardCaption() {
     return QStringLiteral(
@@ -293,6 +312,11 @@ void frmMain::connectControls() {
     // F1 does what choosing the "Help File" tab does, from anywhere in the window.
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { selectTab(HelpFile); });
+    connectTabKeys();
+    for (controls::XLinkLabel* link : {m_ui->lblWeb, m_ui->lblEmail})
+        connect(link, &controls::XLinkLabel::launchFailed, this, [this](const QString& url) {
+            tellLaunchFailed(QStringLiteral("There was a problem launching the URL."), url);
+        });
 }
 
 void frmMain::setUpSiteList() {
@@ -321,6 +345,11 @@ std::optional<std::int32_t> frmMain::selectedSiteRow() const {
     return m_presentation->mapToSource(current).row();
 }
 
+void frmMain::showAuthenticationPending(bool asking) {
+    m_askingPassword = asking;
+    showBusyState();
+}
+
 void frmMain::enableSave() {
     m_saveEnabled = true;
     showBusyState();
@@ -330,8 +359,11 @@ void frmMain::enableSave() {
 // holds the busy state; the list's buttons wait meanwhile.
 void frmMain::showBusyState() {
     const QString progress = m_busy.progressCaption();
+    const QString asking = m_askingPassword
+                               ? QStringLiteral("Waiting for the administrator password ... - ")
+                               : QString();
     if (!windowTitle().isEmpty() || !progress.isEmpty())
-        setWindowTitle(progress.isEmpty() ? standardCaption() : progress);
+        setWindowTitle(asking + (progress.isEmpty() ? standardCaption() : progress));
     const bool idle = !m_busy.isBusy();
     m_ui->cmdDelete->setEnabled(idle);
     m_ui->cmdClear->setEnabled(idle);
@@ -490,11 +522,14 @@ void frmMain::TabStrip1_Click() {
             proc.at(160);
             // The help is our HTML document, opened in the user's browser.
             const QString help = platform::helpDocument();
-            if (files::fileExists(help))
-                modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
-                                                platform::SW_SHOWDEFAULT);
-            else
+            if (files::fileExists(help)) {
+                if (modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
+                                                    platform::SW_SHOWDEFAULT) != -1)
+                    tellLaunchFailed(QStringLiteral("There was a problem launching the help file."),
+                                     help);
+            } else {
                 ShowMessage(help + QStringLiteral(" was not found in your install directory."));
+            }
         }
         proc.at(170);
         if (selectedTab() == EditUrls)
@@ -605,10 +640,22 @@ void frmMain::imgTell_Click() {
         CShellExecute shell;
         proc.at(120);
         if (shell.LaunchURL(winId(), tellAFriendUrl(), platform::SW_SHOWDEFAULT) != -1)
-            ShowMessage(
-                QStringLiteral("There was a problem launching the URL. Please check that a web "
-                               "browser is installed and try again."));
+            tellLaunchFailed(QStringLiteral("There was a problem launching the URL."),
+                             tellAFriendUrl());
     });
+}
+
+void frmMain::tellLaunchFailed(const QString& problem, const QString& target) {
+    if (m_unloaded)
+        return;
+    ShowMessage(problem + QStringLiteral(" Please open it by hand: ") + target);
+}
+
+void frmMain::tellLateLaunchFailure(const QString& target) {
+    tellLaunchFailed(target == platform::helpDocument()
+                         ? QStringLiteral("There was a problem launching the help file.")
+                         : QStringLiteral("There was a problem launching the URL."),
+                     target);
 }
 
 void frmMain::cmdSupported_Click() {
@@ -820,6 +867,33 @@ void frmMain::moveAlongTabs(int step) {
         index += step;
     if (index >= 0 && index < count)
         m_ui->TabStrip1->setCurrentIndex(index);
+}
+
+void frmMain::connectTabKeys() {
+    const struct {
+        QKeySequence keys;
+        int step;
+    } tabKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& key : tabKeys) {
+        auto* shortcut = new QShortcut(key.keys, this);
+        const int step = key.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { cycleTabs(step); });
+    }
+}
+
+// Like the arrow keys, these pass over "Help File" (F1 opens the help); at either end they go
+// round. During an import the tab strip's own rule refuses the change.
+void frmMain::cycleTabs(int step) {
+    const int count = m_ui->TabStrip1->count();
+    int index = m_ui->TabStrip1->currentIndex();
+    do
+        index = (index + step + count) % count;
+    while (index == HelpFile - 1);
+    m_ui->TabStrip1->setCurrentIndex(index);
 }
 
 // Installed on the two text boxes, so each click is seen once, and on the tab strip for its

@@ -112,6 +112,16 @@ private:
 
     void connectControls();
     void moveAlongTabs(int step);
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp: the next or previous page, round the
+    // strip, as a click on its tab would choose it.
+    void connectTabKeys();
+    void cycleTabs(int step);
+    // A launch that failed is told with what it was to open, so that the user can open it.
+    void tellLaunchFailed(const QString& problem, const QString& target);
+    // The same for a launch whose opener gave up after it had been taken for a success.
+    void tellLateLaunchFailure(const QString& target);
+    // The caption says so while the system asks for the administrator's password.
+    void showAuthenticationPending(bool asking);
     void setUpSiteList();
     void keepCurrentRowSelected();
     void showTotalSites(std::int32_t sites);
@@ -150,6 +160,7 @@ private:
     std::int16_t m_lastTab = 1;
     bool m_saveEnabled = false; // "Save List", from the first edit or confirmed deletion on
     bool m_unloaded = false;
+    bool m_askingPassword = false;
     // The Update tab: its transfer, its fields and whether it shows the hourglass.
     std::unique_ptr<platform::ITransfer> Inet1 = platform::makeTransfer();
     update::UpdateFields m_updateFields;

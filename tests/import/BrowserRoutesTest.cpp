@@ -191,7 +191,7 @@ TEST_F(BrowserRoutesTest, TheDialogsOfTheNewPlacesAskForTheirFiles) {
     run.Run(Browser::Netscape, QString());
     run.Run(Browser::Chromium, QString());
     ASSERT_EQ(dialogs.setups.size(), 2);
-    EXPECT_EQ(dialogs.setups[0].filters, QStringList{"Bookmark.htm (*.htm *.sqlite)"});
+    EXPECT_EQ(dialogs.setups[0].filters, QStringList{"Bookmark.htm (*.htm *.html *.sqlite)"});
     EXPECT_EQ(dialogs.setups[1].title, "Select Your Chromium Bookmark File: \"Bookmarks\"");
     EXPECT_EQ(dialogs.setups[1].filters, QStringList{"Bookmarks (Bookmarks)"});
 }

@@ -341,8 +341,32 @@ TEST_F(ImportRunTest, AFirefoxExportImportsEverySupportedSite) {
     ASSERT_EQ(dialogs.setups.size(), 1);
     const platform::FileDialogSetup& setup = dialogs.setups.first();
     EXPECT_EQ(setup.title, QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm *.sqlite)")});
+    // Today's exports end in ".html", a Mozilla profile's database in ".sqlite": the dialog
+    // shows them too.
+    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm *.html *.sqlite)")});
     EXPECT_EQ(setup.defaultSuffix, QStringLiteral("htm"));
+}
+
+// Opera 7 and later: entries with an ID line, names in UTF-8, a host that begins with a digit,
+// a port.
+TEST_F(ImportRunTest, AnOpera7HotlistImportsEverySupportedSite) {
+    ::fp::test::FakeFileDialogs dialogs;
+    dialogs.answer = QStringList{test::bookmarkData("opera7-hotlist.adr")};
+
+    run.Run(Browser::Opera, QString());
+
+    EXPECT_EQ(sink.lookups,
+              (QStringList{"www.opera.com", "www.regjeringen.no", "forum.example.org", "9gag.com",
+                           "intranet.example.net", "www.meteoschweiz.ch"}));
+    EXPECT_EQ(sink.added, (AddedList{{"192.0.2.1", "opera.com", "Opera Software"},
+                                     {"192.0.2.1", "regjeringen.no", "Regjeringen"},
+                                     {"192.0.2.1", "forum.example.org", "Forum thread"},
+                                     {"192.0.2.1", "9gag.com", "9GAG"},
+                                     {"192.0.2.1", "intranet.example.net", "Intranet"},
+                                     {"192.0.2.1", "meteoschweiz.ch", "Z\u00fcrich Wetter"},
+                                     {"192.168.1.1", "192.168.1.1", "Router"}}));
+    EXPECT_EQ(run.BookmarkTotal(), 7);
+    EXPECT_EQ(errorReports(), 0);
 }
 
 TEST_F(ImportRunTest, AChromeExportImportsEverySupportedSite) {
