@@ -706,6 +706,8 @@ void frmMain::cmdBookmarksGO_Click() {
             browser = bookmarks::Browser::InternetExplorer;
         else if (m_ui->optNetscape->isChecked())
             browser = bookmarks::Browser::Netscape;
+        else if (m_ui->optChromium->isChecked())
+            browser = bookmarks::Browser::Chromium;
         const QString favorites = browser == bookmarks::Browser::InternetExplorer
                                       ? modShellFileDisk::GetShellFavoritesLocation(winId())
                                       : QString();
