@@ -10,7 +10,7 @@
 #include "modules/ModRegistry.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
-#include "sites/Pause.h"
+#include "run/Pause.h"
 
 #include <algorithm>
 #include <limits>
@@ -131,7 +131,7 @@ void ImportRun::IE_Add() {
         m_favoriteTotal = countOf(m_items);
         m_view.showTotalBookmarks(m_favoriteTotal);
         proc.at(120);
-        sites::Pause(kFavoritesPause);
+        run::Pause(kFavoritesPause);
         proc.at(130);
         m_view.setProgressMax(m_favoriteTotal);
         m_processedCount = 0;

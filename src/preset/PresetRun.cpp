@@ -2,16 +2,16 @@
 
 #include "errors/Procedure.h"
 #include "preset/SearchEngines.h"
+#include "run/Pause.h"
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
-#include "sites/Pause.h"
 
 namespace fp::preset {
 
 PresetRun::PresetRun(sites::HostsStore& store, PresetView& view) : m_store(store), m_view(view) {}
 
 void PresetRun::run() {
-    const sites::BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     addAll();
@@ -23,7 +23,7 @@ void PresetRun::addAll() {
     proc.run([&] {
         proc.at(110);
         m_view.showWorking(true);
-        sites::Pause(1000);
+        run::Pause(1000);
         if (!m_view.isOpen())
             return;
         proc.at(120);

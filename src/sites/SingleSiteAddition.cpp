@@ -1,16 +1,16 @@
 #include "sites/SingleSiteAddition.h"
 
 #include "errors/Procedure.h"
+#include "run/Pause.h"
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
-#include "sites/Pause.h"
 #include "sites/SingleSite.h"
 
 namespace fp::sites {
 
 namespace {
 
-using Alignment = RunView::Alignment;
+using Alignment = run::RunView::Alignment;
 
 // The address that a name looks up to: the not-found text when it does not resolve. An empty
 // or overlong name goes the not-found way without a look-up, so that no line without an
@@ -37,7 +37,7 @@ SingleSiteAddition::SingleSiteAddition(HostsStore& store, SingleSiteView& view)
     : m_store(store), m_view(view) {}
 
 void SingleSiteAddition::run() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     addTyped();
@@ -59,7 +59,7 @@ void SingleSiteAddition::addTyped() {
         [&] {
             proc.at(110);
             m_view.showWorking(true);
-            Pause(1000);
+            run::Pause(1000);
             if (!m_view.isOpen())
                 return;
             proc.at(120);

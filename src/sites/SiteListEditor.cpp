@@ -34,7 +34,7 @@ bool SiteListEditor::reloadIfChanged() {
 }
 
 void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdDelete_Click"));
@@ -47,7 +47,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
         proc.at(120);
         const QString address = m_list.data(m_list.index(*row, SiteListModel::Dns)).toString();
         if (m_view.ask(QStringLiteral("You sure you want to delete \"") + address +
-                       QStringLiteral("?\"")) == RunView::No)
+                       QStringLiteral("?\"")) == run::RunView::No)
             return;
         proc.at(130);
         m_view.enableSave();
@@ -62,7 +62,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
 }
 
 void SiteListEditor::clearList() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdClear_Click"));
@@ -72,7 +72,7 @@ void SiteListEditor::clearList() {
             return;
         proc.at(120);
         if (m_view.ask(QStringLiteral("Are you sure you want to clear the entire list?")) ==
-            RunView::No)
+            run::RunView::No)
             return;
         proc.at(130);
         // The machine's own name lines stay, and are what the count then shows.
@@ -85,7 +85,7 @@ void SiteListEditor::clearList() {
 }
 
 void SiteListEditor::saveList() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdSave_Click"));

@@ -10,8 +10,8 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "preset/PresetRun.h"
+#include "run/Pause.h"
 #include "sites/HostsFile.h"
-#include "sites/Pause.h"
 #include "sites/SingleSiteAddition.h"
 #include "sites/SiteListEditor.h"
 #include "ui/KeyPreview.h"
@@ -112,10 +112,10 @@ template <class View> class frmMain::RunWindow : public View {
 public:
     explicit RunWindow(frmMain& window) : m_window(window) {}
 
-    sites::BusyState& busy() override { return m_window.m_busy; }
+    run::BusyState& busy() override { return m_window.m_busy; }
     void progress(const QString& status) override { m_window.m_ui->lblSE->setText(status); }
-    void tell(const QString& message, sites::RunView::Alignment alignment) override {
-        m_window.ShowMessage(message, alignment == sites::RunView::Alignment::Centred);
+    void tell(const QString& message, run::RunView::Alignment alignment) override {
+        m_window.ShowMessage(message, alignment == run::RunView::Alignment::Centred);
     }
     int ask(const QString& question) override { return m_window.Ask(question); }
     bool isOpen() const override { return !m_window.m_unloaded; }
@@ -270,7 +270,7 @@ QString frmMain::standardCaption() {
 
 void frmMain::connectControls() {
     connect(&m_store, &sites::HostsStore::totalSitesChanged, this, &frmMain::showTotalSites);
-    connect(&m_busy, &sites::BusyState::changed, this, &frmMain::showBusyState);
+    connect(&m_busy, &run::BusyState::changed, this, &frmMain::showBusyState);
     // An edit made in the list is a change that "Save List" writes.
     connect(&m_sites, &QAbstractItemModel::dataChanged, this, &frmMain::enableSave);
     connect(m_ui->TabStrip1, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
@@ -548,7 +548,7 @@ void frmMain::cmdGetUpdatePatch_Click() {
 void frmMain::runUpdateStep(void (update::UpdateRun::*step)()) {
     if (m_unloaded)
         return;
-    const sites::BusyState::Hold hold(m_busy);
+    const run::BusyState::Hold hold(m_busy);
     if (!hold.entered())
         return;
     UpdateWindow view(*this);
@@ -639,7 +639,7 @@ void frmMain::cmdBookmarksGO_Click() {
         }
         // A press let in by the wait of another run (this one's first half second included)
         // starts nothing.
-        std::optional<sites::BusyState::Hold> busy(std::in_place, m_busy);
+        std::optional<run::BusyState::Hold> busy(std::in_place, m_busy);
         if (!busy->entered())
             return;
         proc.at(130);
@@ -648,7 +648,7 @@ void frmMain::cmdBookmarksGO_Click() {
         m_ui->lblAdding->setCaption(QStringLiteral("Preparing ..."));
         showImportRunning(true);
         proc.at(150);
-        sites::Pause(500);
+        run::Pause(500);
         if (m_unloaded)
             return;
         proc.at(160);

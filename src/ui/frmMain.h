@@ -2,7 +2,7 @@
 
 #include "import/ImportRun.h"
 #include "import/SiteSink.h"
-#include "sites/BusyState.h"
+#include "run/BusyState.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
 #include "update/UpdateRun.h"
@@ -52,7 +52,7 @@ public:
 
     sites::HostsStore& store() { return m_store; }
     // The window's one busy state: held by a run from its start to its end.
-    sites::BusyState& busy() { return m_busy; }
+    run::BusyState& busy() { return m_busy; }
     // The caption when no run reports progress in it.
     static QString standardCaption();
     sites::SiteListModel& siteList() { return m_sites; }
@@ -140,7 +140,7 @@ private:
     QString m_windowsDirectory;
     sites::HostsStore m_store;
     sites::SiteListModel m_sites;
-    sites::BusyState m_busy;
+    run::BusyState m_busy;
     // The bookmark import: its sink writes through the store above.
     bookmarks::HostsSiteSink m_importSink{m_store};
     std::unique_ptr<ImportWindow> m_importView;

@@ -82,7 +82,7 @@ TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
 TEST_F(TabsAndKeysTest, CaptionFollowsTheBusyState) {
     window->selectTab(ui::frmMain::Bookmarks);
     {
-        const sites::BusyState::Hold run(window->busy());
+        const run::BusyState::Hold run(window->busy());
         ASSERT_TRUE(run.entered());
         window->busy().setProgressCaption(
             QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done."));

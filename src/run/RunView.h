@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sites/BusyState.h"
+#include "run/BusyState.h"
 
 #include <QString>
 
-namespace fp::sites {
+namespace fp::run {
 
 // How a run talks to its window.
 //
@@ -47,4 +47,4 @@ public:
     virtual void enableAdding(bool enabled) = 0;
 };
 
-} // namespace fp::sites
+} // namespace fp::run
