@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunView.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -34,10 +36,6 @@ QString standardCaption();
 
 // The message that closes a run: frmInfo for a cancelled one, else frmDone with its text
 // centred.
-struct ClosingMessage {
-    bool information = false; // frmInfo rather than frmDone
-    QString text;
-};
-ClosingMessage closingMessage(RunOutcome outcome);
+run::Message closingMessage(RunOutcome outcome);
 
 } // namespace fp::bookmarks

@@ -169,7 +169,7 @@ void ImportRun::addStartPage(const QString& page) {
         return;
     m_outcome = RunOutcome::StartPageAdded;
     m_filter.SiteComment = QStringLiteral("Homepage");
-    m_view.showAdding(QStringLiteral("Adding Startpage: ") + page);
+    m_view.progress(QStringLiteral("Adding Startpage: ") + page);
     raise(m_favoriteTotal);
     m_view.setProgressMax(m_favoriteTotal);
     m_filter.CurrentSite = startPageCandidate(page);

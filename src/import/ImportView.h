@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunView.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,13 +9,11 @@
 namespace fp::bookmarks {
 
 // What the main window shows of an import run. The run calls these on the window's thread;
-// processEvents and the waits of the hosts store are where an Abort press can arrive.
-class IImportView {
+// processEvents and the waits of the hosts store are where an Abort press can arrive. Its
+// status line (progress) is lblAdding: "Preparing ...", "Adding: " and the host, or
+// "Adding Startpage: " and the page.
+class IImportView : public run::RunView {
 public:
-    virtual ~IImportView() = default;
-
-    // lblAdding's caption: "Adding: " and the host, or "Adding Startpage: " and the page.
-    virtual void showAdding(const QString& text) = 0;
     // lblTotalBMs: the number followed by " Total Bookmarks".
     virtual void showTotalBookmarks(std::int32_t total) = 0;
     // ProgressBar1's Max (its Min is 0).
@@ -24,14 +24,21 @@ public:
     virtual void processEvents() = 0;
 };
 
-// A view that shows nothing: for runs without a window (benchmarks, tools).
+// A view that shows nothing and asks nobody: for runs without a window (benchmarks, tools).
 class NullImportView final : public IImportView {
 public:
-    void showAdding(const QString&) override {}
+    run::BusyState& busy() override { return m_busy; }
+    void progress(const QString&) override {}
+    void tell(const run::Message&) override {}
+    run::Answer ask(const QString&) override { return run::Answer::None; }
+    bool isOpen() const override { return true; }
     void showTotalBookmarks(std::int32_t) override {}
     void setProgressMax(std::int32_t) override {}
     void showProgress(std::int32_t, const QString&) override {}
     void processEvents() override {}
+
+private:
+    run::BusyState m_busy;
 };
 
 } // namespace fp::bookmarks

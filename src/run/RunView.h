@@ -4,16 +4,40 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace fp::run {
+
+// A message that a run tells the user in one of the window's message dialogs.
+struct Message {
+    // frmDone (an exclamation mark) or frmInfo (the information sign).
+    enum class Dialog { Done, Info };
+    enum class Alignment { AsDesigned, Centred };
+
+    static Message done(QString text, Alignment alignment = Alignment::AsDesigned) {
+        return {std::move(text), Dialog::Done, alignment};
+    }
+    static Message info(QString text) {
+        return {std::move(text), Dialog::Info, Alignment::AsDesigned};
+    }
+
+    QString text;
+    Dialog dialog = Dialog::Done;
+    Alignment alignment = Alignment::AsDesigned;
+};
+
+// How the user answered a question. None: the question closed without an answer, which
+// neither a caller that goes ahead only on Yes nor one that stops only on No takes for its own.
+enum class Answer { None, Yes, No };
 
 // How a run talks to its window.
 //
 // The work that a form's handler does (the single addition, the preset run, the edits of the
-// site list; the bookmark import and the update check are to follow the same pattern) lives
-// in a class of its subsystem that knows the window only through this interface, so that it
-// runs, and is tested, without widgets. The form's handler, under its own name, builds the run
-// with the form as its view and does the window's part around it. Every wait of a run
-// (`Pause`, a dialog) lets the user click, change a file or close the window, so a run:
+// site list, the bookmark import, the update steps) lives in a class of its subsystem that
+// knows the window only through a view derived from this one, so that it runs, and is
+// tested, without widgets. The form's handler, under its own name, builds the run with the
+// form as its view and does the window's part around it. Every wait of a run (`Pause`, a
+// dialog, a transfer) lets the user click, change a file or close the window, so a run:
 //  - holds the window's one busy state (busy) from start to end, and does not start when it is
 //    held already: a second press during a wait does nothing;
 //  - asks whether the window is still open after each wait, and ends quietly when it is not;
@@ -21,15 +45,12 @@ namespace fp::run {
 //    message).
 class RunView {
 public:
-    enum Answer : int { Yes = 6, No = 7 }; // as the question dialog leaves them
-    enum class Alignment { AsDesigned, Centred };
-
     virtual ~RunView() = default;
 
     virtual BusyState& busy() = 0;
     virtual void progress(const QString& status) = 0;
-    virtual void tell(const QString& message, Alignment alignment = Alignment::AsDesigned) = 0;
-    virtual int ask(const QString& question) = 0;
+    virtual void tell(const Message& message) = 0;
+    virtual Answer ask(const QString& question) = 0;
     // False once the window has closed.
     virtual bool isOpen() const = 0;
 

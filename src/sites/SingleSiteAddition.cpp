@@ -10,7 +10,8 @@ namespace fp::sites {
 
 namespace {
 
-using Alignment = run::RunView::Alignment;
+using run::Message;
+using Alignment = Message::Alignment;
 
 // The address that a name looks up to: the not-found text when it does not resolve. An empty
 // or overlong name goes the not-found way without a look-up, so that no line without an
@@ -65,7 +66,8 @@ void SingleSiteAddition::addTyped() {
             proc.at(120);
             const QString url = m_view.url();
             if (url.isEmpty() || url == urlPrompt()) {
-                m_view.tell(QStringLiteral("You must Enter An URL First."), Alignment::Centred);
+                m_view.tell(Message::done(QStringLiteral("You must Enter An URL First."),
+                                          Alignment::Centred));
                 return;
             }
             proc.at(130);
@@ -84,7 +86,7 @@ void SingleSiteAddition::addTyped() {
                     m_view.setUrl({});
                     m_view.setComment({});
                 }
-                m_view.tell(QStringLiteral("IP Address: ") + found.address);
+                m_view.tell(Message::done(QStringLiteral("IP Address: ") + found.address));
                 if (!m_view.isOpen())
                     return;
                 m_view.enableAdding(true);
@@ -106,8 +108,8 @@ void SingleSiteAddition::addTyped() {
             }
             m_view.setUrl({});
             m_view.setComment({});
-            m_view.tell(QStringLiteral("Website Has Been Added!"),
-                        found.answered ? Alignment::AsDesigned : Alignment::Centred);
+            m_view.tell(Message::done(QStringLiteral("Website Has Been Added!"),
+                                      found.answered ? Alignment::AsDesigned : Alignment::Centred));
             proc.at(200);
             if (m_view.isOpen())
                 m_view.enableAdding(true);

@@ -23,7 +23,7 @@ void SiteListEditor::refill() {
 
 void SiteListEditor::reload() {
     refill();
-    m_view.tell(fileChangedMessage());
+    m_view.tell(run::Message::done(fileChangedMessage()));
 }
 
 bool SiteListEditor::reloadIfChanged() {
@@ -47,7 +47,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
         proc.at(120);
         const QString address = m_list.data(m_list.index(*row, SiteListModel::Dns)).toString();
         if (m_view.ask(QStringLiteral("You sure you want to delete \"") + address +
-                       QStringLiteral("?\"")) == run::RunView::No)
+                       QStringLiteral("?\"")) == run::Answer::No)
             return;
         proc.at(130);
         m_view.enableSave();
@@ -72,7 +72,7 @@ void SiteListEditor::clearList() {
             return;
         proc.at(120);
         if (m_view.ask(QStringLiteral("Are you sure you want to clear the entire list?")) ==
-            run::RunView::No)
+            run::Answer::No)
             return;
         proc.at(130);
         // The machine's own name lines stay, and are what the count then shows.
@@ -94,7 +94,7 @@ void SiteListEditor::saveList() {
         if (reloadIfChanged() || !m_store.Save_Urls(m_list))
             return;
         proc.at(120);
-        m_view.tell(QStringLiteral("Changes have been saved."));
+        m_view.tell(run::Message::done(QStringLiteral("Changes have been saved.")));
         proc.at(130);
         m_store.setListedSites(m_list.count());
     });

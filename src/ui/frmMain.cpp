@@ -73,10 +73,14 @@ class frmMain::ImportWindow final : public bookmarks::IImportView {
 public:
     explicit ImportWindow(frmMain& window) : m_window(window) {}
 
-    void showAdding(const QString& text) override {
+    run::BusyState& busy() override { return m_window.m_busy; }
+    void progress(const QString& status) override {
         stopIfClosed();
-        ui().lblAdding->setCaption(text);
+        ui().lblAdding->setCaption(status);
     }
+    void tell(const run::Message& message) override { m_window.tell(message); }
+    run::Answer ask(const QString& question) override { return m_window.ask(question); }
+    bool isOpen() const override { return !m_window.m_unloaded; }
     void showTotalBookmarks(std::int32_t total) override {
         ui().lblTotalBMs->setCaption(QString::number(total) + QStringLiteral(" Total Bookmarks"));
     }
@@ -114,10 +118,8 @@ public:
 
     run::BusyState& busy() override { return m_window.m_busy; }
     void progress(const QString& status) override { m_window.m_ui->lblSE->setText(status); }
-    void tell(const QString& message, run::RunView::Alignment alignment) override {
-        m_window.ShowMessage(message, alignment == run::RunView::Alignment::Centred);
-    }
-    int ask(const QString& question) override { return m_window.Ask(question); }
+    void tell(const run::Message& message) override { m_window.tell(message); }
+    run::Answer ask(const QString& question) override { return m_window.ask(question); }
     bool isOpen() const override { return !m_window.m_unloaded; }
 
 protected:
@@ -177,7 +179,10 @@ class frmMain::UpdateWindow final : public update::IUpdateView {
 public:
     explicit UpdateWindow(frmMain& window) : m_window(window) {}
 
-    void setBusy(bool busy) override { m_window.showUpdateHourglass(busy); }
+    run::BusyState& busy() override { return m_window.m_busy; }
+    // The Update tab has no status line: its stage pictures show how far a step has come.
+    void progress(const QString&) override {}
+    void showHourglass(bool shown) override { m_window.showUpdateHourglass(shown); }
     void initLights() override { m_window.InitLights(); }
     void showDownloadStage() override {
         ui().imgArrow2->hide();
@@ -199,16 +204,12 @@ public:
         if (!m_window.m_unloaded)
             frmNews::showNews(caption, news, &m_window);
     }
-    void tell(Dialog dialog, const QString& text) override {
-        if (m_window.m_unloaded)
-            return;
-        if (dialog == Dialog::Info)
-            frmInfo::showMessage(text, &m_window);
-        else
-            frmDone::showMessage(text, MessageAlignment::AsDesigned, &m_window);
+    void tell(const run::Message& message) override {
+        if (!m_window.m_unloaded)
+            m_window.tell(message);
     }
-    bool ask(const QString& question) override {
-        return !m_window.m_unloaded && m_window.Ask(question) == answerYes;
+    run::Answer ask(const QString& question) override {
+        return m_window.m_unloaded ? run::Answer::None : m_window.ask(question);
     }
     // The window closes once the handler that asked has returned.
     void closeMainWindow() override { QTimer::singleShot(0, &m_window, &QWidget::close); }
@@ -358,13 +359,25 @@ void frmMain::refillShownList() {
         refillSiteList();
 }
 
-void frmMain::ShowMessage(const QString& text, bool centred) {
-    frmDone::showMessage(text, centred ? MessageAlignment::Centred : MessageAlignment::AsDesigned,
-                         this);
+void frmMain::tell(const run::Message& message) {
+    if (message.dialog == run::Message::Dialog::Info)
+        frmInfo::showMessage(message.text, this);
+    else
+        frmDone::showMessage(message.text,
+                             message.alignment == run::Message::Alignment::Centred
+                                 ? MessageAlignment::Centred
+                                 : MessageAlignment::AsDesigned,
+                             this);
 }
 
-int frmMain::Ask(const QString& question) {
-    return frmQuestion::ask(question, this);
+run::Answer frmMain::ask(const QString& question) {
+    switch (frmQuestion::ask(question, this)) {
+    case answerYes:
+        return run::Answer::Yes;
+    case answerNo:
+        return run::Answer::No;
+    }
+    return run::Answer::None;
 }
 
 int frmMain::selectedTab() const {
@@ -472,7 +485,8 @@ void frmMain::TabStrip1_Click() {
     proc.run([&] {
         proc.at(110);
         if (windowTitle().contains(QLatin1Char('%'))) {
-            ShowMessage(QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
+            tell(run::Message::done(
+                QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ...")));
             return;
         }
         proc.at(120);
@@ -494,7 +508,8 @@ void frmMain::TabStrip1_Click() {
                 modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
                                                 platform::SW_SHOWDEFAULT);
             else
-                ShowMessage(help + QStringLiteral(" was not found in your install directory."));
+                tell(run::Message::done(
+                    help + QStringLiteral(" was not found in your install directory.")));
         }
         proc.at(170);
         if (selectedTab() == EditUrls)
@@ -605,9 +620,9 @@ void frmMain::imgTell_Click() {
         CShellExecute shell;
         proc.at(120);
         if (shell.LaunchURL(winId(), tellAFriendUrl(), platform::SW_SHOWDEFAULT) != -1)
-            ShowMessage(
+            tell(run::Message::done(
                 QStringLiteral("There was a problem launching the URL. Please check that a web "
-                               "browser is installed and try again."));
+                               "browser is installed and try again.")));
     });
 }
 
@@ -676,11 +691,7 @@ void frmMain::cmdBookmarksGO_Click() {
         busy.reset();
         setWindowTitle(bookmarks::standardCaption());
         if (!m_unloaded) {
-            const bookmarks::ClosingMessage closing = bookmarks::closingMessage(outcome);
-            if (closing.information)
-                frmInfo::showMessage(closing.text, this);
-            else
-                ShowMessage(closing.text, true);
+            tell(bookmarks::closingMessage(outcome));
         }
         proc.at(210);
         showTotalSites(m_store.TotalSites());
@@ -768,9 +779,9 @@ void frmMain::Restore() {
         if (!files::fileExists(sites::HostsFile::otherListPath()))
             return;
         proc.at(120);
-        if (Ask(QStringLiteral(
+        if (ask(QStringLiteral(
                 "Are you sure you want to restore your other list? Anything in your current "
-                "list will be deleted.")) != answerYes)
+                "list will be deleted.")) != run::Answer::Yes)
             return;
         proc.at(130);
         sites::HostsFile::restoreOtherList();

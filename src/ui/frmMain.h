@@ -123,11 +123,12 @@ private:
     void enableSave();
     std::optional<std::int32_t> selectedSiteRow() const;
     void showFirstRunHint();
-    void ShowMessage(const QString& text, bool centred = false);
+    // The one way the window and its runs tell and ask: the program's message dialogs.
+    void tell(const run::Message& message);
+    run::Answer ask(const QString& question);
     // The Bookmarks tab during an import run and between runs.
     void showImportRunning(bool running);
     void abortImport();
-    int Ask(const QString& question);
     void connectUpdateTab();
     // Runs one step of the Update tab, unless the window is busy: a second press while a
     // transfer or another run is under way does nothing.

@@ -66,7 +66,11 @@ public:
 // Records what a run shows.
 class RecordingView final : public IImportView {
 public:
-    void showAdding(const QString& text) override { adding.append(text); }
+    run::BusyState& busy() override { return busyState; }
+    void progress(const QString& text) override { adding.append(text); }
+    void tell(const run::Message& message) override { told.append(message.text); }
+    run::Answer ask(const QString&) override { return run::Answer::None; }
+    bool isOpen() const override { return open; }
     void showTotalBookmarks(std::int32_t total) override { totals.append(total); }
     void setProgressMax(std::int32_t maximum) override { maxima.append(maximum); }
     void showProgress(std::int32_t value, const QString& caption) override {
@@ -79,7 +83,10 @@ public:
             duringEvents();
     }
 
-    QStringList adding;
+    run::BusyState busyState;
+    bool open = true;
+    QStringList told;
+    QStringList adding; // the status line
     QList<std::int32_t> totals;
     QList<std::int32_t> maxima;
     QList<std::int32_t> values;

@@ -18,11 +18,11 @@ template <class View> class FakeView : public View {
 public:
     run::BusyState& busy() override { return *windowBusy; }
     void progress(const QString& status) override { statusLines.append(status); }
-    void tell(const QString& message, run::RunView::Alignment alignment) override {
-        told.append(message);
-        alignments.append(alignment);
+    void tell(const run::Message& message) override {
+        told.append(message.text);
+        alignments.append(message.alignment);
     }
-    int ask(const QString& question) override {
+    run::Answer ask(const QString& question) override {
         asked.append(question);
         if (duringAsk)
             duringAsk();
@@ -34,9 +34,9 @@ public:
     run::BusyState* windowBusy = &busyState;
     QStringList statusLines;
     QStringList told;
-    QList<run::RunView::Alignment> alignments;
+    QList<run::Message::Alignment> alignments;
     QStringList asked;
-    int answer = run::RunView::Yes;
+    run::Answer answer = run::Answer::Yes;
     std::function<void()> duringAsk;
     bool open = true;
 };
