@@ -5,6 +5,7 @@
 #include "run/Pause.h"
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
+#include "sites/NameLookUp.h"
 
 namespace fp::preset {
 
@@ -33,15 +34,14 @@ void PresetRun::addAll() {
         m_view.loadResults();
         proc.at(140);
         for (const PresetRow& row : presetRows()) {
-            const bool answered = icmp.DoPing(row.pingHost);
+            const sites::LookUp found = sites::lookUp(icmp, row.pingHost);
             m_view.progress(row.statusText);
-            const QString address = icmp.LastIP();
-            if (!answered && (address == sites::ICMP::notFoundText() || address.isEmpty())) {
+            if (!found.address) {
                 m_view.progress(row.failureText);
                 continue;
             }
             QString host = row.writtenHost;
-            const bool added = m_store.Add_To_List(address, host, row.comment);
+            const bool added = m_store.Add_To_List(*found.address, host, row.comment);
             if (!m_view.isOpen())
                 return; // what was written stays; nobody is left to show the rest to
             if (!added) {

@@ -4,6 +4,7 @@
 #include "run/Pause.h"
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
+#include "sites/NameLookUp.h"
 #include "sites/SingleSite.h"
 
 namespace fp::sites {
@@ -12,25 +13,6 @@ namespace {
 
 using run::Message;
 using Alignment = Message::Alignment;
-
-// The address that a name looks up to: the not-found text when it does not resolve. An empty
-// or overlong name goes the not-found way without a look-up, so that no line without an
-// address is ever written.
-struct LookUp {
-    QString address = ICMP::notFoundText();
-    bool answered = false;
-};
-
-LookUp lookUp(const QString& name) {
-    LookUp result;
-    if (name.isEmpty() || name.size() > ICMP::kMaxHostLength)
-        return result;
-    ICMP icmp;
-    result.answered = icmp.DoPing(name);
-    if (!icmp.LastIP().isEmpty())
-        result.address = icmp.LastIP();
-    return result;
-}
 
 } // namespace
 
@@ -76,17 +58,18 @@ void SingleSiteAddition::addTyped() {
             m_view.enableAdding(false);
             proc.at(150);
             const QString name = lookupName(m_view.url());
-            const LookUp found = lookUp(name);
+            ICMP icmp;
+            const LookUp found = lookUp(icmp, name);
             proc.at(160);
             if (m_view.comment().isEmpty())
                 m_view.setComment(QStringLiteral("Un-named"));
             proc.at(170);
-            if (found.address == ICMP::notFoundText()) {
+            if (!found.address) {
                 if (!found.answered) {
                     m_view.setUrl({});
                     m_view.setComment({});
                 }
-                m_view.tell(Message::done(QStringLiteral("IP Address: ") + found.address));
+                m_view.tell(Message::done(QStringLiteral("IP Address: ") + ICMP::notFoundText()));
                 if (!m_view.isOpen())
                     return;
                 m_view.enableAdding(true);
@@ -96,7 +79,7 @@ void SingleSiteAddition::addTyped() {
             }
             proc.at(180);
             QString host = name;
-            const bool added = m_store.Add_To_List(found.address, host, m_view.comment());
+            const bool added = m_store.Add_To_List(*found.address, host, m_view.comment());
             if (!m_view.isOpen())
                 return; // the entry is written; nobody is left to tell
             proc.at(190);
