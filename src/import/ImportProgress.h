@@ -9,6 +9,9 @@
 
 namespace fp::bookmarks {
 
+// The browser whose bookmarks a run adds.
+enum class Browser { InternetExplorer, Netscape, Opera };
+
 // The source of the run being counted: it picks the total and the caption's text. An Opera
 // run counts as None, as the time between runs does.
 enum class BookmarkSource { None, InternetExplorer, Netscape };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportProgress.h"
 #include "run/RunView.h"
 
 #include <QString>
@@ -22,6 +23,22 @@ public:
     virtual void showProgress(std::int32_t value, const QString& caption) = 0;
     // Lets the window process its pending events; called once per folder searched.
     virtual void processEvents() = 0;
+
+    // The browser of the first selected option button: optIE, optNetscape, optOpera.
+    virtual Browser chosenBrowser() const = 0;
+    // cmdBookmarksGO's caption: "Abort" while true, "GO" after.
+    virtual void showAbortCaption(bool abort) = 0;
+    // Running: lblWorking2 and lblAdding shown in place of the dashed line Line5. Idle: the
+    // reverse, and ProgressBar1 empty.
+    virtual void showRunning(bool running) = 0;
+    // The frames of the "Single URL", "Edit URLS" and "Update" tabs.
+    virtual void enableOtherTabs(bool enabled) = 0;
+    // The "Supported Domains" button.
+    virtual void enableSupported(bool enabled) = 0;
+    // The window's caption as a run leaves it.
+    virtual void setCaption(const QString& caption) = 0;
+    // lblTotalSites and lblTotalSites2: TotalSites followed by " Total Sites".
+    virtual void showTotalSites() = 0;
 };
 
 // A view that shows nothing and asks nobody: for runs without a window (benchmarks, tools).
@@ -36,6 +53,13 @@ public:
     void setProgressMax(std::int32_t) override {}
     void showProgress(std::int32_t, const QString&) override {}
     void processEvents() override {}
+    Browser chosenBrowser() const override { return Browser::InternetExplorer; }
+    void showAbortCaption(bool) override {}
+    void showRunning(bool) override {}
+    void enableOtherTabs(bool) override {}
+    void enableSupported(bool) override {}
+    void setCaption(const QString&) override {}
+    void showTotalSites() override {}
 
 private:
     run::BusyState m_busy;

@@ -51,14 +51,8 @@ public:
     void Form_Load();
 
     sites::HostsStore& store() { return m_store; }
-    // The window's one busy state: held by a run from its start to its end.
-    run::BusyState& busy() { return m_busy; }
     // The caption when no run reports progress in it.
     static QString standardCaption();
-    sites::SiteListModel& siteList() { return m_sites; }
-    // The bookmark import's state, made on first use.
-    bookmarks::ImportRun& importRun();
-    std::int16_t lastTab() const { return m_lastTab; }
     QString windowsDirectory() const { return m_windowsDirectory; }
     // The tab in front, from 1.
     int selectedTab() const;
@@ -89,9 +83,8 @@ public:
     void cmdGetUpdatePatch_Click();
     void Inet1_StateChanged(std::int16_t state);
     void GetState(std::int16_t state);
-    // The update tab's transfer and what it keeps between its handlers.
+    // The update tab's transfer, which tests steer (its time-out, a cancel from outside).
     platform::ITransfer& inet() { return *Inet1; }
-    const update::UpdateFields& updateFields() const { return m_updateFields; }
 
     // The tell-a-friend page that the "About" tab's picture opens.
     static QString tellAFriendUrl();
@@ -126,9 +119,8 @@ private:
     // The one way the window and its runs tell and ask: the program's message dialogs.
     void tell(const run::Message& message);
     run::Answer ask(const QString& question);
-    // The Bookmarks tab during an import run and between runs.
-    void showImportRunning(bool running);
-    void abortImport();
+    // The bookmark import's state, made on first use.
+    bookmarks::ImportRun& importRun();
     void connectUpdateTab();
     // Runs one step of the Update tab, unless the window is busy: a second press while a
     // transfer or another run is under way does nothing.

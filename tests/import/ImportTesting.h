@@ -68,7 +68,11 @@ class RecordingView final : public IImportView {
 public:
     run::BusyState& busy() override { return busyState; }
     void progress(const QString& text) override { adding.append(text); }
-    void tell(const run::Message& message) override { told.append(message.text); }
+    void tell(const run::Message& message) override {
+        told.append(message.text);
+        tab.append(message.dialog == run::Message::Dialog::Info ? QStringLiteral("info")
+                                                                : QStringLiteral("done"));
+    }
     run::Answer ask(const QString&) override { return run::Answer::None; }
     bool isOpen() const override { return open; }
     void showTotalBookmarks(std::int32_t total) override { totals.append(total); }
@@ -82,9 +86,21 @@ public:
         if (duringEvents)
             duringEvents();
     }
+    Browser chosenBrowser() const override { return browser; }
+    // The calls that start and end a run, one line each, in order.
+    void showAbortCaption(bool abort) override { log(abort ? "Abort" : "GO"); }
+    void showRunning(bool running) override { log(running ? "running" : "idle"); }
+    void enableOtherTabs(bool enabled) override { log(enabled ? "tabs on" : "tabs off"); }
+    void enableSupported(bool enabled) override { log(enabled ? "supported on" : "supported off"); }
+    void setCaption(const QString& caption) override {
+        log(caption == standardCaption() ? "standard caption" : "other caption");
+    }
+    void showTotalSites() override { log("total sites"); }
 
     run::BusyState busyState;
     bool open = true;
+    Browser browser = Browser::InternetExplorer;
+    QStringList tab;
     QStringList told;
     QStringList adding; // the status line
     QList<std::int32_t> totals;
@@ -93,6 +109,9 @@ public:
     QStringList captions;
     int eventRounds = 0;
     std::function<void()> duringEvents;
+
+private:
+    void log(const char* call) { tab.append(QString::fromLatin1(call)); }
 };
 
 // The percentages that progress captions carry, in order ("33.33", "100", ...).

@@ -62,6 +62,11 @@ protected:
     QTreeView* listView() const { return child<QTreeView>("ListView1"); }
     QTabBar* tabs() const { return child<QTabBar>("TabStrip1"); }
 
+    // The rows the site list shows.
+    int listedRows() const { return listView()->model()->rowCount(); }
+    // A run holds the window: the list's buttons wait meanwhile.
+    bool windowBusy() const { return !child("cmdClear")->isEnabled(); }
+
     void selectRow(int row) const {
         listView()->setCurrentIndex(listView()->model()->index(row, 0));
     }

@@ -177,7 +177,7 @@ TEST_F(SingleSiteTest, WindowClosedDuringTheWaitEndsTheAdditionQuietly) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(network.lookups.isEmpty());
     EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n");
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
 }
 
 TEST_F(SingleSiteTest, ReadOnlyHostsFolderIsReportedAndNothingIsLost) {

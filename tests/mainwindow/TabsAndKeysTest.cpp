@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace fp::test {
 namespace {
@@ -74,25 +75,38 @@ TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
     EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
               QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
     EXPECT_EQ(frameInFront(), 1);
-    EXPECT_EQ(window->siteList().count(), 0);
+    EXPECT_EQ(listedRows(), 0);
 }
 
 // The caption is derived from the window's one busy state: a run's progress in it keeps the
-// tabs, and the standard caption comes back when the run ends.
+// tabs, and the tabs are free again when the run ends.
 TEST_F(TabsAndKeysTest, CaptionFollowsTheBusyState) {
+    ASSERT_TRUE(QDir().mkpath(sandbox.home() + QStringLiteral("/Favorites")));
+    SandboxRoot::write(sandbox.home() + QStringLiteral("/Favorites/Alpha.url"),
+                       "[InternetShortcut]\r\nURL=http://alpha.com/\r\n");
+    network.addresses.insert(QStringLiteral("alpha.com"), {192, 0, 2, 1});
     window->selectTab(ui::frmMain::Bookmarks);
-    {
-        const run::BusyState::Hold run(window->busy());
-        ASSERT_TRUE(run.entered());
-        window->busy().setProgressCaption(
-            QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done."));
-        EXPECT_TRUE(window->windowTitle().contains(QLatin1Char('%')));
-        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    bool triedDuringTheRun = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!window->windowTitle().contains(QLatin1Char('%')))
+            return;
+        user.stop();
+        triedDuringTheRun = true;
         tabs()->setCurrentIndex(ui::frmMain::SingleUrl - 1);
-        ASSERT_TRUE(answers.finished());
         EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
-    }
-    EXPECT_EQ(window->windowTitle(), ui::frmMain::standardCaption());
+    });
+    user.start(0);
+    ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+
+    window->cmdBookmarksGO_Click();
+
+    EXPECT_TRUE(triedDuringTheRun);
+    ASSERT_TRUE(answers.finished());
+    EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
+              QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
+    EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('%')));
     window->selectTab(ui::frmMain::SingleUrl);
     EXPECT_EQ(frameInFront(), ui::frmMain::SingleUrl - 1);
 }
