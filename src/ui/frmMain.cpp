@@ -2,7 +2,6 @@
 
 #include "AppIdentity.h"
 #include "errors/Procedure.h"
-#include "import/ImportView.h"
 #include "modules/CShellExecute.h"
 #include "modules/ModRegistry.h"
 #include "modules/modShellFileDisk.h"
@@ -20,9 +19,7 @@
 #include "ui/frmDone.h"
 #include "ui/frmHint.h"
 #include "ui/frmInfo.h"
-#include "ui/frmNews.h"
 #include "ui/frmQuestion.h"
-#include "ui/frmSEDone.h"
 #include "ui/frmSupported.h"
 #include "ui_frmMain.h"
 #include "update/StageLights.h"
@@ -35,7 +32,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
-#include <QTimer>
 
 namespace fp::ui {
 

@@ -657,7 +657,7 @@ TEST_F(ImportPressTest, AbortDuringAWaitRestoresTheTabAtOnceAndTheRunClosesAsCan
     run.Press();
 
     EXPECT_EQ(tabAfterAbort,
-              started() + QStringList{"idle", "supported on", "tabs on", "standard caption"});
+              started() + QStringList({"idle", "supported on", "tabs on", "standard caption"}));
     EXPECT_EQ(sink.hostsAdded(), QStringList{"one.com"}); // the site being written is finished
     EXPECT_EQ(view.tab.mid(tabAfterAbort.size()), ended("info"));
     EXPECT_EQ(view.told, QStringList{QStringLiteral("Cancelled At Users Request.")});
@@ -695,30 +695,29 @@ TEST_F(ImportPressTest, APressThatFindsTheWindowBusyStartsNothing) {
 TEST_F(ImportPressTest, AWindowClosedDuringARunEndsItWithoutAWord) {
     struct Case {
         const char* what;
-        std::function<void(ImportPressTest&)> close;
+        std::function<void()> close;
         QStringList added;
         QStringList tab;
     };
     const Case cases[] = {
         {"in the first half second",
-         [](ImportPressTest& t) { QTimer::singleShot(0, [&t] { t.view.open = false; }); },
+         [this] { QTimer::singleShot(0, [this] { view.open = false; }); },
          {},
          {"running", "tabs off", "supported off"}},
         {"while a site is written",
-         [](ImportPressTest& t) { t.sink.duringWrite = [&t] { t.view.open = false; }; },
+         [this] { sink.duringWrite = [this] { view.open = false; }; },
          {"one.com"},
          started() + QStringList{"idle", "GO", "supported on", "standard caption", "total sites",
                                  "tabs on"}},
     };
     for (const Case& c : cases) {
-        ImportPressTest& t = *this;
         sink.added.clear();
         sink.duringWrite = nullptr;
         view.tab.clear();
         view.told.clear();
         view.open = true;
         threeFavorites();
-        c.close(t);
+        c.close();
 
         run.Press();
 
