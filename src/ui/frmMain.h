@@ -26,9 +26,10 @@ class KeyPreview;
 class SiteListPresentation;
 
 // The main window: six tabs over the sites in the hosts file. The handlers carry the names
-// of the events they answer; each follows the procedure convention. The work of the adding
-// and editing handlers lives in window-free runs (sites/, preset/) that see the window
-// through a small view; the handlers build the run and do the window's part around it.
+// of the events they answer; each follows the procedure convention. The work of the adding,
+// editing, import and update handlers lives in window-free runs (sites/, preset/, import/,
+// update/) that see the window through a view derived from run::RunView; the handlers build
+// the run and do the window's part around it.
 class frmMain final : public QWidget {
     Q_OBJECT
 public:
@@ -95,6 +96,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The views the runs see, in MainWindowViews.h.
     class ImportWindow;
     template <class View> class RunWindow;
     template <class View> class AddingWindow;

@@ -82,9 +82,14 @@ TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
 // tabs, and the tabs are free again when the run ends.
 TEST_F(TabsAndKeysTest, CaptionFollowsTheBusyState) {
     ASSERT_TRUE(QDir().mkpath(sandbox.home() + QStringLiteral("/Favorites")));
-    SandboxRoot::write(sandbox.home() + QStringLiteral("/Favorites/Alpha.url"),
-                       "[InternetShortcut]\r\nURL=http://alpha.com/\r\n");
-    network.addresses.insert(QStringLiteral("alpha.com"), {192, 0, 2, 1});
+    // Two sites: the caption carries the share while the second is written.
+    for (const char* name : {"alpha", "beta"}) {
+        SandboxRoot::write(sandbox.home() +
+                               QStringLiteral("/Favorites/%1.url").arg(QLatin1String(name)),
+                           "[InternetShortcut]\r\nURL=http://" + QByteArray(name) + ".com/\r\n");
+        network.addresses.insert(QString::fromLatin1(name) + QStringLiteral(".com"),
+                                 {192, 0, 2, 1});
+    }
     window->selectTab(ui::frmMain::Bookmarks);
     bool triedDuringTheRun = false;
     QTimer user;
