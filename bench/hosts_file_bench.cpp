@@ -1,9 +1,9 @@
 // The hosts file with 150,000 lines: the start-up count, reading into rows, saving; and the
 // CPU that Pause(1000) spends while it waits.
 #include "errors/CErrHandler.h"
+#include "run/Pause.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsStore.h"
-#include "sites/Pause.h"
 
 #include "support/TestFiles.h"
 
@@ -83,7 +83,7 @@ void BM_Pause1000(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const double before = processCpuMilliseconds();
-        fp::sites::Pause(1000);
+        fp::run::Pause(1000);
         cpu += processCpuMilliseconds() - before;
     }
     state.counters["cpu_ms_per_pause"] = cpu / static_cast<double>(state.iterations());

@@ -9,6 +9,7 @@
 
 #include "support/TestFiles.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,8 @@ void BM_ChooseEditUrls(benchmark::State& state) {
         window.selectTab(fp::ui::frmMain::EditUrls);
         QCoreApplication::processEvents(); // the view lays out and paints its rows
     }
-    state.counters["rows"] = window.siteList().count();
+    state.counters["rows"] =
+        window.findChild<QAbstractItemView*>(QStringLiteral("ListView1"))->model()->rowCount();
     state.counters["rss_mb"] = residentMegabytes();
 }
 BENCHMARK(BM_ChooseEditUrls)->Unit(benchmark::kMillisecond);

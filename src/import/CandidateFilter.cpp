@@ -111,7 +111,7 @@ void CandidateFilter::acceptAt(qsizetype position, const QString& ending, QStrin
     // but without announcing it.
     if (!fitsHostNameRules(candidate))
         return;
-    m_view.showAdding(QStringLiteral("Adding: ") + candidate);
+    m_view.progress(QStringLiteral("Adding: ") + candidate);
     Do_Ping();
 }
 

@@ -22,9 +22,9 @@ inline constexpr BrowserPlace kMozillaBrowsers[] = {
 };
 
 // The folder of the default profile that a profiles.ini names, paths that are not absolute
-// taken from `iniFolder`; empty when it names none. The default is the one an [Install...] section's
-// Default= names (the first such section), else the profile marked Default=1, else the only
-// profile there is.
+// taken from `iniFolder`; empty when it names none. The default is the one an [Install...]
+// section's Default= names (the first such section), else the profile marked Default=1, else the
+// only profile there is.
 QString defaultProfileFolder(QByteArrayView ini, const QString& iniFolder);
 
 // The places.sqlite of the default profile of the first browser above that has one, below

@@ -2,8 +2,8 @@
 
 #include "errors/Procedure.h"
 #include "platform/Files.h"
+#include "run/Pause.h"
 #include "sites/HostsFile.h"
-#include "sites/Pause.h"
 
 #include <QFileInfo>
 
@@ -45,7 +45,7 @@ bool HostsStore::Add_To_List(const QString& address, QString& host, const QStrin
             throw err::error(err::Overflow);
         setTotalSites(m_totalSites + 1);
         proc.at(140);
-        Pause(1000);
+        run::Pause(1000);
     });
 }
 

@@ -23,7 +23,7 @@ void SiteListEditor::refill() {
 
 void SiteListEditor::reload() {
     refill();
-    m_view.tell(fileChangedMessage());
+    m_view.tell(run::Message::done(fileChangedMessage()));
 }
 
 bool SiteListEditor::reloadIfChanged() {
@@ -34,7 +34,7 @@ bool SiteListEditor::reloadIfChanged() {
 }
 
 void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdDelete_Click"));
@@ -47,7 +47,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
         proc.at(120);
         const QString address = m_list.data(m_list.index(*row, SiteListModel::Dns)).toString();
         if (m_view.ask(QStringLiteral("You sure you want to delete \"") + address +
-                       QStringLiteral("?\"")) == RunView::No)
+                       QStringLiteral("?\"")) == run::Answer::No)
             return;
         proc.at(130);
         m_view.enableSave();
@@ -62,7 +62,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
 }
 
 void SiteListEditor::clearList() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdClear_Click"));
@@ -72,7 +72,7 @@ void SiteListEditor::clearList() {
             return;
         proc.at(120);
         if (m_view.ask(QStringLiteral("Are you sure you want to clear the entire list?")) ==
-            RunView::No)
+            run::Answer::No)
             return;
         proc.at(130);
         // The machine's own name lines stay, and are what the count then shows.
@@ -85,7 +85,7 @@ void SiteListEditor::clearList() {
 }
 
 void SiteListEditor::saveList() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdSave_Click"));
@@ -94,7 +94,7 @@ void SiteListEditor::saveList() {
         if (reloadIfChanged() || !m_store.Save_Urls(m_list))
             return;
         proc.at(120);
-        m_view.tell(QStringLiteral("Changes have been saved."));
+        m_view.tell(run::Message::done(QStringLiteral("Changes have been saved.")));
         proc.at(130);
         m_store.setListedSites(m_list.count());
     });

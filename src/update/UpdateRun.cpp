@@ -45,7 +45,7 @@ void UpdateRun::check() {
     m_view.initLights();
     m_view.setCheckEnabled(false);
     try {
-        m_view.setBusy(true);
+        m_view.showHourglass(true);
         m_fields.ServerReply = m_inet.getText(serverAddress(kVersionPath));
         const QString own = ownVersionText();
         if (isNewerVersion(m_fields.ServerReply, own)) {
@@ -54,21 +54,21 @@ void UpdateRun::check() {
             m_fields.ServerReply = m_inet.getText(serverAddress(kPatchFlagPath));
             m_inet.cancel();
             m_view.setDownloadsEnabled(true);
-            m_view.setBusy(false);
+            m_view.showHourglass(false);
             return;
         }
-        m_view.tell(IUpdateView::Dialog::Info, currentVersionText());
+        m_view.tell(run::Message::info(currentVersionText()));
         m_inet.cancel();
-        m_view.setBusy(false);
+        m_view.showHourglass(false);
         m_view.initLights();
         m_view.setCheckEnabled(true);
         m_inet.cancel();
     } catch (...) {
         // The check reports a failure only through its own message.
-        m_view.setBusy(false);
+        m_view.showHourglass(false);
         m_view.setCheckEnabled(true);
         m_inet.cancel();
-        m_view.tell(IUpdateView::Dialog::Done, failedText());
+        m_view.tell(run::Message::done(failedText()));
         m_view.initLights();
     }
 }
@@ -95,7 +95,7 @@ void UpdateRun::downloadPatch() {
         m_fields.FullDownload = false;
         proc.at(120);
         if (m_fields.ServerReply.contains(QLatin1String("File Not Found"))) {
-            m_view.tell(IUpdateView::Dialog::Info, noPatchText());
+            m_view.tell(run::Message::info(noPatchText()));
         } else {
             proc.at(130);
             m_view.showDownloadStage();
@@ -140,15 +140,16 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
             }
             if (m_fields.FullDownload) {
                 proc.at(150);
-                m_view.tell(IUpdateView::Dialog::Info,
-                            QStringLiteral("Update successfully downloaded to ") +
-                                platform::programFolder() + QLatin1Char('.'));
+                m_view.tell(
+                    run::Message::info(QStringLiteral("Update successfully downloaded to ") +
+                                       platform::programFolder() + QLatin1Char('.')));
                 outcome = Outcome::Stored;
                 return;
             }
             proc.at(160);
-            const bool now = m_view.ask(QStringLiteral(
-                "Download complete. Choose YES to update now or NO to update it later."));
+            const bool now =
+                m_view.ask(QStringLiteral("Download complete. Choose YES to update now or NO to "
+                                          "update it later.")) == run::Answer::Yes;
             outcome = now ? Outcome::UpdateNow : Outcome::Stored;
         });
     }
@@ -157,7 +158,7 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
 }
 
 void UpdateRun::resetTab() {
-    m_view.setBusy(false);
+    m_view.showHourglass(false);
     m_view.initLights();
     m_view.setCheckEnabled(true);
     m_inet.cancel();

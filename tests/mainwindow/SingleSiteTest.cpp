@@ -203,7 +203,7 @@ TEST_F(SingleSiteTest, WindowClosedDuringTheWaitEndsTheAdditionQuietly) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(network.lookups.isEmpty());
     EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n");
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
 }
 
 TEST_F(SingleSiteTest, ReadOnlyHostsFolderIsReportedAndNothingIsLost) {
@@ -230,14 +230,16 @@ TEST_F(SingleSiteTest, TheCaptionSaysWhileThePasswordIsAskedFor) {
     EXPECT_EQ(window->windowTitle(), ui::frmMain::standardCaption());
 
     // An import's progress stays in the caption, and with it the "%" that keeps the tabs.
-    const QString progress =
-        QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done.");
-    const sites::BusyState::Hold run(window->busy());
-    window->busy().setProgressCaption(progress);
-    platform::noticeAuthentication(true);
-    EXPECT_EQ(window->windowTitle(), notice + progress);
-    platform::noticeAuthentication(false);
-    EXPECT_EQ(window->windowTitle(), progress);
+    ModalAnswers closing(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    const bool noticedDuringTheRun = importTwoFavorites([&] {
+        const QString progress = window->windowTitle();
+        platform::noticeAuthentication(true);
+        EXPECT_EQ(window->windowTitle(), notice + progress);
+        platform::noticeAuthentication(false);
+        EXPECT_EQ(window->windowTitle(), progress);
+    });
+    EXPECT_TRUE(noticedDuringTheRun);
+    EXPECT_TRUE(closing.finished());
 }
 
 TEST_F(SingleSiteTest, ClickInABoxSelectsAllOfIt) {

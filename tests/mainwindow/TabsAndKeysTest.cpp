@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <thread>
@@ -80,25 +81,43 @@ TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
     EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
               QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
     EXPECT_EQ(frameInFront(), 1);
-    EXPECT_EQ(window->siteList().count(), 0);
+    EXPECT_EQ(listedRows(), 0);
 }
 
 // The caption is derived from the window's one busy state: a run's progress in it keeps the
-// tabs, and the standard caption comes back when the run ends.
+// tabs, and the tabs are free again when the run ends.
 TEST_F(TabsAndKeysTest, CaptionFollowsTheBusyState) {
-    window->selectTab(ui::frmMain::Bookmarks);
-    {
-        const sites::BusyState::Hold run(window->busy());
-        ASSERT_TRUE(run.entered());
-        window->busy().setProgressCaption(
-            QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done."));
-        EXPECT_TRUE(window->windowTitle().contains(QLatin1Char('%')));
-        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
-        tabs()->setCurrentIndex(ui::frmMain::SingleUrl - 1);
-        ASSERT_TRUE(answers.finished());
-        EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
+    ASSERT_TRUE(QDir().mkpath(sandbox.home() + QStringLiteral("/Favorites")));
+    // Two sites: the caption carries the share while the second is written.
+    for (const char* name : {"alpha", "beta"}) {
+        SandboxRoot::write(sandbox.home() +
+                               QStringLiteral("/Favorites/%1.url").arg(QLatin1String(name)),
+                           "[InternetShortcut]\r\nURL=http://" + QByteArray(name) + ".com/\r\n");
+        network.addresses.insert(QString::fromLatin1(name) + QStringLiteral(".com"),
+                                 {192, 0, 2, 1});
     }
-    EXPECT_EQ(window->windowTitle(), ui::frmMain::standardCaption());
+    window->selectTab(ui::frmMain::Bookmarks);
+    bool triedDuringTheRun = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!window->windowTitle().contains(QLatin1Char('%')))
+            return;
+        user.stop();
+        triedDuringTheRun = true;
+        tabs()->setCurrentIndex(ui::frmMain::SingleUrl - 1);
+        EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
+    });
+    user.start(0);
+    ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+
+    window->cmdBookmarksGO_Click();
+
+    EXPECT_TRUE(triedDuringTheRun);
+    ASSERT_TRUE(answers.finished());
+    EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
+              QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
+    EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('%')));
     window->selectTab(ui::frmMain::SingleUrl);
     EXPECT_EQ(frameInFront(), ui::frmMain::SingleUrl - 1);
 }
@@ -232,21 +251,24 @@ TEST_F(TabsAndKeysTest, ControlTabAndPageKeysGoRoundThePages) {
 }
 
 TEST_F(TabsAndKeysTest, TabKeysAreRefusedLikeClicksWhileAnImportRuns) {
-    window->selectTab(ui::frmMain::Bookmarks);
-    const sites::BusyState::Hold run(window->busy());
-    window->busy().setProgressCaption(
-        QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done."));
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::ControlModifier},
-                                         std::pair{Qt::Key_PageUp, Qt::ControlModifier}}) {
-        window->activateWindow();
-        QCoreApplication::processEvents();
-        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
-        QTest::keyClick(window.get(), key, modifiers);
-        ASSERT_TRUE(answers.finished()) << key;
-        EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_PageUp, Qt::ControlModifier}};
+    ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"))
+        .then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    const bool triedDuringTheRun = importTwoFavorites([&] {
+        for (const auto& [key, modifiers] : keys) {
+            window->activateWindow();
+            QCoreApplication::processEvents();
+            QTest::keyClick(window.get(), key, modifiers);
+            EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1) << key;
+        }
+    });
+    EXPECT_TRUE(triedDuringTheRun);
+    ASSERT_TRUE(answers.finished());
+    for (int refusal = 0; refusal < 2; ++refusal)
+        EXPECT_EQ(answers.seen().at(refusal).text(QStringLiteral("lblDone")),
                   QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
-        EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
-    }
 }
 
 TEST_F(TabsAndKeysTest, ListedSitesReplaceTheTotalOnTheCountingTabs) {
