@@ -54,8 +54,9 @@ void ReadSiblingKeysOutOfNameOrder(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(ReadSiblingKeysOutOfNameOrder)
-    ->RangeMultiplier(2)
-    ->Range(100000, 400000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(400000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -71,8 +72,9 @@ void ReadValuesAndTheirRemovals(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(ReadValuesAndTheirRemovals)
-    ->RangeMultiplier(2)
-    ->Range(100000, 400000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(400000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
