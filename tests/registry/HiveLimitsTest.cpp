@@ -106,7 +106,7 @@ TEST(HiveLimits, ManyValuesOfOneKeyAreFoundWithoutRegardToCaseAndKeepTheirOrder)
 // number and not with its square: the registry editor sorts keys by name, but other writers
 // (and hostile files) do not. The bound is generous; the figures are in bench_reg_hive.
 TEST(HiveLimits, KeysAndValuesInAnyOrderReadInTimeProportionalToTheirNumber) {
-    constexpr int kCount = 200000;
+    constexpr int kCount = 150000;
     QByteArray numbered = kHeader;
     QByteArray reversed = kHeader;
     for (int i = 0; i < kCount; ++i) {
@@ -138,7 +138,7 @@ TEST(HiveLimits, KeysAndValuesInAnyOrderReadInTimeProportionalToTheirNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RegHive hive;
-        EXPECT_LT(test::cpuSecondsOf([&] { hive = RegHive::parse(c.bytes); }), 5.0);
+        EXPECT_LT(test::cpuSecondsOf([&] { hive = RegHive::parse(c.bytes); }), 2.0);
         ASSERT_FALSE(hive.isDamaged()) << hive.damage().toStdString();
         const HiveKey* many =
             hive.top().find(RegHive::splitPath(QStringLiteral("HKEY_CURRENT_USER\\Many")));

@@ -296,12 +296,13 @@ TEST_F(HiveRegistryTest, AWriteThatWouldMakeTheHiveTooLargeIsRefusedBeforeAnythi
     ASSERT_EQ(reg.setValue(key, QStringLiteral("Large"), REG_BINARY, large), ERROR_SUCCESS);
     const QByteArray written = SandboxRoot::read(hive("user.reg"));
     EXPECT_LE(written.size(), kMaxHiveBytes);
-    const RegHive reread = RegHive::parse(written);
+    RegHive reread = RegHive::parse(written);
     EXPECT_FALSE(reread.isDamaged()) << reread.damage().toStdString();
-    size = static_cast<std::uint32_t>(large.size());
-    QByteArray data;
-    EXPECT_EQ(reg.queryValue(key, QStringLiteral("Large"), type, size, &data), ERROR_SUCCESS);
-    EXPECT_EQ(data, large);
+    const HiveKey* stored =
+        reread.top().find(RegHive::splitPath(QStringLiteral("HKEY_CURRENT_USER\\") + kFleetpath));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->value(QStringLiteral("Large")), nullptr);
+    EXPECT_EQ(stored->value(QStringLiteral("Large"))->data, large);
     reg.closeKey(key);
 }
 
