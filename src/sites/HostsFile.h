@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace fp::platform::replacement {
+class Source;
+} // namespace fp::platform::replacement
+
 namespace fp::sites {
 
 // The system's hosts file: "Hosts" in the Windows directory. Outside the program's own
@@ -34,6 +38,8 @@ void append(const QString& address, const QString& host, const QString& comment)
 // Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
 // and it is read-only throughout.
 void save(const SiteList& rows);
+// The same with the content as it comes, written here (the helper's side of a save).
+void replaceWith(platform::replacement::Source& content);
 
 // Empties the file (never leaving it missing) but for the lines the machine needs for its
 // own names (loop-back addresses with localhost-style names or the machine's host name);

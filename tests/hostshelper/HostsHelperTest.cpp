@@ -1,4 +1,5 @@
 #include "sites/HostsRequest.h"
+#include "support/InterruptedWrite.h"
 #include "support/SandboxRoot.h"
 
 #include <QFile>
@@ -71,8 +72,7 @@ TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
 // before it carries out the next request, whichever it is.
 TEST_F(HostsHelperTest, PutsRightAnInterruptedWriteBeforeItsNextWrite) {
     const QString backup = hosts() + QStringLiteral(".fleetpath-backup");
-    SandboxRoot::write(hosts(), "127.0.0.1 loc");
-    SandboxRoot::write(backup, "127.0.0.1 localhost\n");
+    test::InterruptedWrite{"127.0.0.1 localhost\n", "10.0.0.1\tother\t#\r\n", 5}.leaveAt(hosts());
     const QByteArray saved = "127.0.0.1 localhost\r\n10.0.0.9\tsaved\t#\r\n";
     EXPECT_EQ(ask(Operation::Save, saved), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()), saved);
