@@ -166,4 +166,16 @@ void restoreOtherList() {
     }
 }
 
+bool interruptedWriteNeedsHelper() {
+    const QString file = path();
+    return platform::elevation().needed(file) &&
+           replacement::leftoversOf(file) != replacement::Leftovers::None;
+}
+
+void repairInterruptedWrite() {
+    if (madeByHelper(HostsRequest::Operation::Repair))
+        return;
+    replacement::recover(files::privilegedTarget(path()));
+}
+
 } // namespace fp::sites::HostsFile

@@ -51,6 +51,13 @@ QString otherListPath();
 // Gives the other list the hosts file's name, replacing the hosts file in one step.
 void restoreOtherList();
 
+// True when an interrupted write left something beside the hosts file (the file itself may be
+// torn) that only the helper may put right, since the running user may not write there.
+bool interruptedWriteNeedsHelper();
+// Puts right what an interrupted write left, through the helper where it must be (see
+// platform/Replacement.h for what is put back and what is kept).
+void repairInterruptedWrite();
+
 } // namespace HostsFile
 
 } // namespace fp::sites

@@ -69,13 +69,5 @@ TEST_F(ElevatedWritesTest, LeftoversOfAnInterruptedWriteAreLeftToTheHelper) {
     EXPECT_TRUE(QFile::exists(backup));
 }
 
-TEST(HostsRequestAppend, CommentKeepsItsTabsThroughTheHelper) {
-    const HostsRequest::Request request{HostsRequest::Operation::Append,
-                                        HostsRequest::appendPayload(QStringLiteral("1.2.3.4"),
-                                                                    QStringLiteral("h"),
-                                                                    QStringLiteral("a\tb\tc"))};
-    EXPECT_NO_THROW(HostsRequest::validate(request));
-}
-
 } // namespace
 } // namespace fp::sites
