@@ -60,10 +60,6 @@ Header parseHeader(QByteArrayView line) {
     refuse(QStringLiteral("unknown operation"));
 }
 
-const char* nameOf(Operation operation) {
-    return entryOf(operation).name;
-}
-
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment) {
     return address.toUtf8() + '\t' + host.toUtf8() + '\t' + comment.toUtf8();
 }

@@ -40,9 +40,6 @@ struct Header {
 // payload where none belongs.
 Header parseHeader(QByteArrayView line);
 
-// The name of an operation in a request ("SAVE").
-const char* nameOf(Operation operation);
-
 // The payload of an Append.
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment);
 

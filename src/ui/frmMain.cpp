@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "preset/PresetRun.h"
 #include "sites/HostsFile.h"
+#include "sites/InterruptedWriteRepair.h"
 #include "sites/Pause.h"
 #include "sites/SingleSiteAddition.h"
 #include "sites/SiteListEditor.h"
@@ -398,6 +399,9 @@ void frmMain::Form_Load() {
             Restore();
         proc.at(150);
         showFirstRunHint();
+        proc.at(155);
+        RunWindow<sites::RunView> repairView(*this);
+        sites::offerRepairOfInterruptedWrite(repairView);
         proc.at(160);
         m_store.createHostsFileIfMissing();
         proc.at(170);
