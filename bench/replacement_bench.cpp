@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -114,30 +115,58 @@ void BM_ReplaceInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceInPlace)->RangeMultiplier(2)->Range(1, 64)->Unit(benchmark::kMillisecond);
 
-// The helper started on one save of empty lines (the worst case for a reader that makes rows)
-// and waited for; its peak resident memory is counted.
+// The peak resident memory of a running process, in kB, as the kernel counts it.
+long peakKilobytesOf(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The helper started on one save of empty lines (the worst case for a reader that makes rows),
+// sent through its input as the program sends it; its peak memory is read once it has
+// answered.
 void BM_HelperSaveOfEmptyLines(benchmark::State& state) {
     Sandbox sandbox;
     const qsizetype bytes = state.range(0) * kMiB;
-    Sandbox::write(sandbox.path("request"),
-                   fp::sites::HostsRequest::encode(
-                       {fp::sites::HostsRequest::Operation::Save, QByteArray(bytes, '\n')}));
+    const QByteArray header = "SAVE " + QByteArray::number(bytes) + '\n';
+    const QByteArray piece(kMiB, '\n');
     long peakKilobytes = 0;
     for (auto _ : state) {
+        int input[2], output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(
-            &actions, 0, sandbox.path("request").toUtf8().constData(), O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        ::posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        ::posix_spawn_file_actions_addclose(&actions, input[1]);
+        ::posix_spawn_file_actions_addclose(&actions, output[0]);
         char program[] = FLEETPATH_HOSTS_HELPER;
         char* argv[] = {program, nullptr};
         pid_t helper = 0;
         ::posix_spawn(&helper, program, &actions, nullptr, argv, environ);
         ::posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        rusage usage{};
-        ::wait4(helper, &status, 0, &usage);
-        peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+        ::close(input[0]);
+        ::close(output[1]);
+        bool sent = ::write(input[1], header.constData(), size_t(header.size())) == header.size();
+        for (qsizetype done = 0; sent && done < bytes; done += piece.size())
+            sent = ::write(input[1], piece.constData(), size_t(piece.size())) == piece.size();
+        char reply[64] = {};
+        const bool answered = sent && ::read(output[0], reply, sizeof reply - 1) > 0;
+        peakKilobytes = std::max(peakKilobytes, peakKilobytesOf(helper));
+        ::close(input[1]);
+        ::close(output[0]);
+        ::waitpid(helper, nullptr, 0);
+        if (!answered || std::strncmp(reply, "OK", 2) != 0) {
+            state.SkipWithError("the helper did not save");
+            return;
+        }
     }
     setBytes(state, bytes);
     state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024;
