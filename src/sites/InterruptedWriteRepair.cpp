@@ -6,8 +6,9 @@
 namespace fp::sites {
 
 QString interruptedWriteQuestion() {
-    return QStringLiteral("An earlier change to the hosts file was interrupted, so the file may "
-                          "be incomplete. Put it right now?");
+    // Short enough for the question dialog's three lines.
+    return QStringLiteral("An earlier change to the hosts file was interrupted. Put the file "
+                          "right now?");
 }
 
 void offerRepairOfInterruptedWrite(RunView& view) {

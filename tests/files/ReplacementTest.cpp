@@ -268,7 +268,7 @@ TEST_F(ReplacementTest, AnInterruptedWriteInPlaceIsPutRightByItsJournal) {
                               "3.3.3.3\tmore\t# - Ombrel Fleetpath\r\n";
     const QByteArray shorter("10.9.9.9\tshort\t#\r\n");
     const qsizetype past = old.size() + 5;
-    enum Records { AllRecords, NoJournal, DamagedBackup };
+    enum Records { AllRecords, NoJournal, NoBackup, DamagedBackup };
     struct Case {
         const char* what;
         test::InterruptedWrite write;
@@ -318,6 +318,13 @@ TEST_F(ReplacementTest, AnInterruptedWriteInPlaceIsPutRightByItsJournal) {
          test::InterruptedWrite{old, longer, 30}.torn(),
          0644,
          true},
+        {"killed while its records were removed, then changed by others",
+         {old, longer, -1},
+         NoBackup,
+         "edited later\r\n",
+         "edited later\r\n",
+         0644,
+         false},
         {"killed before its journal was written",
          {old, longer, 0},
          NoJournal,
@@ -340,6 +347,10 @@ TEST_F(ReplacementTest, AnInterruptedWriteInPlaceIsPutRightByItsJournal) {
         if (c.records == NoJournal) {
             QFile::remove(replacement::journalPathOf(file("Hosts")));
             QFile::remove(replacement::newContentPathOf(file("Hosts")));
+        }
+        if (c.records == NoBackup) {
+            QFile::remove(replacement::newContentPathOf(file("Hosts")));
+            QFile::remove(replacement::backupPathOf(file("Hosts")));
         }
         if (c.records == DamagedBackup)
             SandboxRoot::write(replacement::backupPathOf(file("Hosts")), "damaged");

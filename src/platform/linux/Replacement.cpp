@@ -262,24 +262,21 @@ void removeRecords(const QString& target) {
 // The new content, streamed into a temporary file beside the target and flushed.
 struct Spool {
     Temporary file;
-    Fingerprint content;
 };
 
 Spool spoolContent(const QString& target, Source& content, bool targetExists) {
     Temporary temp = temporaryBeside(target, targetExists);
-    Hasher hasher;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
         const qsizetype got = content.read(buffer.data(), kChunk);
         if (got <= 0)
             break;
-        hasher.add(buffer.constData(), got);
         if (const int code = writeAll(temp.fd(), buffer.constData(), got))
             fail(target, code);
     }
     if (::fsync(temp.fd()) != 0)
         fail(target);
-    return {std::move(temp), hasher.finish()};
+    return {std::move(temp)};
 }
 
 // Puts the spool in the target's place by a rename. Returns 0, or the errno of a step that a
@@ -356,6 +353,8 @@ void writeInPlace(const QString& target, Spool& spool, mode_t mode) {
                                    .arg(err::description(err::PathFileAccessError), target));
     const FileHandle current = openRegular(target, O_RDONLY);
     const mode_t oldMode = statRegular(current.get(), target).st_mode & 07777;
+    // Only a write in place pays for the digests, by a pass over each content.
+    const Fingerprint next = fingerprintOf(spool.file.fd(), target);
     auto [backup, old] = writeBackup(target, current.get(), oldMode);
     const QString newCopy = newContentPathOf(target);
     if (const int code = spool.file.renameTo(newCopy)) {
@@ -363,9 +362,9 @@ void writeInPlace(const QString& target, Spool& spool, mode_t mode) {
         fail(newCopy, code);
     }
     const FileHandle heldNew = spool.file.takeFile();
-    const FileHandle heldJournal = writeJournal(target, {old, spool.content, oldMode, mode});
+    const FileHandle heldJournal = writeJournal(target, {old, next, oldMode, mode});
 
-    if (const int code = writeOver(target, heldNew.get(), newCopy, spool.content.size, mode)) {
+    if (const int code = writeOver(target, heldNew.get(), newCopy, next.size, mode)) {
         if (writeOver(target, backup.get(), backupPathOf(target), old.size, oldMode) == 0)
             removeRecords(target);
         fail(target, code);
@@ -554,6 +553,11 @@ void recoverWriteInPlace(const QString& target) {
             QStringLiteral("%1: %2 is not a journal this program can follow; "
                            "nothing was changed")
                 .arg(err::description(err::PathFileAccessError), journalPathOf(target)));
+    if (!exists(backupPathOf(target))) {
+        // The backup goes only once the write has finished: its tidying was cut short.
+        removeRecords(target);
+        return;
+    }
     if (!exists(target))
         setBackupAside(target); // removed by other hands since
     const FileHandle current = openRegular(target, O_RDONLY);
