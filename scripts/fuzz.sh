@@ -60,6 +60,13 @@ if [ ! -d "tests/fuzz/corpus/$target" ]; then
 fi
 work="$FUZZ_DIR/work/$target"
 mkdir -p "$work"
-# Long seeds (hives of 800 KB) are replayed whole by --replay; fuzzing works on short inputs.
-exec "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 \
+# Long seeds (hives of 800 KB) are replayed whole by --replay; fuzzing works on short inputs,
+# except where length itself brings faults out: hives of many keys and values, news of more
+# paragraphs than the reader shows.
+case "$target" in
+reg_hive) max_len=1048576 ;;
+rtf_fuzz) max_len=131072 ;;
+*) max_len=8192 ;;
+esac
+exec "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$work/" "$work" "tests/fuzz/corpus/$target"

@@ -20,6 +20,7 @@ libcurl4-openssl-dev
 libsodium-dev
 libc-ares-dev
 libsqlite3-dev
+libxxhash-dev
 xdg-utils
 fonts-dejavu-core
 pkexec

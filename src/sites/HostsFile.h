@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace fp::platform::replacement {
+class Source;
+} // namespace fp::platform::replacement
+
 namespace fp::sites {
 
 // The system's hosts file: "Hosts" in the Windows directory. Outside the program's own
@@ -34,6 +38,8 @@ void append(const QString& address, const QString& host, const QString& comment)
 // Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
 // and it is read-only throughout.
 void save(const SiteList& rows);
+// The same with the content as it comes, written here (the helper's side of a save).
+void replaceWith(platform::replacement::Source& content);
 
 // Empties the file (never leaving it missing) but for the lines the machine needs for its
 // own names (loop-back addresses with localhost-style names or the machine's host name);
@@ -44,6 +50,13 @@ std::int32_t clear();
 QString otherListPath();
 // Gives the other list the hosts file's name, replacing the hosts file in one step.
 void restoreOtherList();
+
+// True when an interrupted write left something beside the hosts file (the file itself may be
+// torn) that only the helper may put right, since the running user may not write there.
+bool interruptedWriteNeedsHelper();
+// Puts right what an interrupted write left, through the helper where it must be (see
+// platform/Replacement.h for what is put back and what is kept).
+void repairInterruptedWrite();
 
 } // namespace HostsFile
 

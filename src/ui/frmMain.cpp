@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "preset/PresetRun.h"
 #include "sites/HostsFile.h"
+#include "sites/InterruptedWriteRepair.h"
 #include "sites/SingleSiteAddition.h"
 #include "sites/SiteListEditor.h"
 #include "ui/KeyPreview.h"
@@ -273,6 +274,9 @@ void frmMain::Form_Load() {
             Restore();
         proc.at(150);
         showFirstRunHint();
+        proc.at(155);
+        RunWindow<run::RunView> repairView(*this);
+        sites::offerRepairOfInterruptedWrite(repairView);
         proc.at(160);
         m_store.createHostsFileIfMissing();
         proc.at(170);

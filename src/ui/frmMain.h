@@ -47,8 +47,9 @@ public:
     frmMain(QString commandLine, QString startupUrl, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Runs the load: caption, restore, first-run hint, hosts file, count, columns, leftovers,
-    // and the site named on the command line. Call once, before the window is shown.
+    // Runs the load: caption, restore, first-run hint, the offer to mend an interrupted write
+    // of the hosts file, hosts file, count, columns, leftovers, and the site named on the
+    // command line. Call once, before the window is shown.
     void Form_Load();
 
     sites::HostsStore& store() { return m_store; }

@@ -46,12 +46,12 @@ void UpdateRun::check() {
     m_view.setCheckEnabled(false);
     try {
         m_view.showHourglass(true);
-        m_fields.ServerReply = m_inet.getText(serverAddress(kVersionPath));
+        m_fields.ServerReply = m_inet.getText(serverAddress(kVersionPath), kTextLimits);
         const QString own = ownVersionText();
         if (isNewerVersion(m_fields.ServerReply, own)) {
-            const QByteArray news = m_inet.getBytes(serverAddress(kNewsPath));
+            const QByteArray news = m_inet.getBytes(serverAddress(kNewsPath), kNewsLimits);
             m_view.showNews(newsCaption(own, m_fields.ServerReply), news);
-            m_fields.ServerReply = m_inet.getText(serverAddress(kPatchFlagPath));
+            m_fields.ServerReply = m_inet.getText(serverAddress(kPatchFlagPath), kTextLimits);
             m_inet.cancel();
             m_view.setDownloadsEnabled(true);
             m_view.showHourglass(false);
@@ -120,12 +120,13 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
             m_view.setDownloadsEnabled(false);
             try {
                 proc.at(120);
-                PendingDownload download(m_inet, address, targetPath);
+                PendingDownload download(m_inet, address, targetPath,
+                                         m_fields.FullDownload ? kSetupLimits : kPatchLimits);
                 if (!m_fields.FullDownload) {
                     // The patch runs only with its signature: both are stored, or neither.
                     proc.at(130);
                     const QByteArray signature =
-                        m_inet.getBytes(serverAddress(kPatchSignaturePath));
+                        m_inet.getBytes(serverAddress(kPatchSignaturePath), kTextLimits);
                     platform::files::replaceContents(signaturePathFor(targetPath), signature);
                 }
                 proc.at(140);
