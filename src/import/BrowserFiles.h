@@ -7,14 +7,14 @@
 
 namespace fp::bookmarks {
 
-// The largest browser file read whole: 64 MB. A bookmarks file of a hundred thousand
+// The largest bookmark file read whole: 64 MB. A bookmarks file of a hundred thousand
 // bookmarks is about 30 MB.
 inline constexpr qint64 kMaxBrowserFileBytes = 64LL * 1024 * 1024;
 
 // How the import came to a browser's file.
 enum class Found {
     InHome, // found by the program under the home folder: no link may lead out of the home
-    ByUser, // chosen by the user: read where it is
+    ByUser, // chosen by the user or named by the user's settings: read where it is
 };
 
 // Where one browser keeps its profiles, below the home folder.
@@ -30,8 +30,8 @@ QString inHome(const char* folder);
 // missing, cannot be read, is no regular file or (InHome) leads out of the home folder.
 platform::files::OpenedFile openBrowserFile(const QString& path, Found found);
 
-// Reads a browser's file whole; a file over `limit` bytes is refused with fp::RuntimeError 75
-// saying so.
+// Reads a bookmark or browser file whole, never a folder, a pipe or a device; a file over
+// `limit` bytes is refused with fp::RuntimeError 75 saying so.
 QByteArray readBrowserFile(const QString& path, Found found, qint64 limit = kMaxBrowserFileBytes);
 
 } // namespace fp::bookmarks

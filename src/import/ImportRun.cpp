@@ -14,7 +14,6 @@
 #include "modules/modShellFileDisk.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
 #include "run/Pause.h"
 
 #include <algorithm>
@@ -237,7 +236,7 @@ void ImportRun::IE_Add() {
 }
 
 void ImportRun::addFavorite(const QString& path) {
-    const QByteArray content = readBookmarkFile(path);
+    const QByteArray content = readBrowserFile(path, Found::ByUser);
     const QString comment = favoriteComment(path);
     forEachLine(content, [&](QByteArrayView line) {
         m_filter.SiteComment = comment;
@@ -289,8 +288,7 @@ QString ImportRun::operaBookmarkFile() {
 }
 
 QString ImportRun::netscapeBookmarkFile() {
-    const QString file =
-        platform::joinPath(platform::homeFolder(), QStringLiteral(".netscape/bookmarks.html"));
+    const QString file = inHome(".netscape/bookmarks.html");
     return platform::files::fileExists(file) ? file : QString();
 }
 
@@ -326,8 +324,8 @@ void ImportRun::NS_Add(bool netscape) {
         if (!file.isEmpty()) {
             proc.at(120);
             if (netscape) {
-                NS_GetUrls(true, file);
-                NS_GetUrls(false, file);
+                NS_GetUrls(true, file, Found::InHome);
+                NS_GetUrls(false, file, Found::InHome);
             } else {
                 Opera_GetUrls(true, file);
                 Opera_GetUrls(false, file);
@@ -429,11 +427,11 @@ void ImportRun::collect(Bookmark&& bookmark) {
     m_view.showTotalBookmarks(m_bookmarkTotal);
 }
 
-void ImportRun::NS_GetUrls(bool collect, const QString& path) {
+void ImportRun::NS_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain NS_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        const QByteArray content = readBookmarkFile(path);
+        const QByteArray content = readBrowserFile(path, found);
         proc.at(120);
         if (collect)
             collectNetscapeLinks(content,
@@ -443,11 +441,11 @@ void ImportRun::NS_GetUrls(bool collect, const QString& path) {
     });
 }
 
-void ImportRun::Opera_GetUrls(bool collect, const QString& path) {
+void ImportRun::Opera_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain Opera_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        const QByteArray content = readBookmarkFile(path);
+        const QByteArray content = readBrowserFile(path, found);
         proc.at(120);
         if (collect)
             collectOperaEntries(content,

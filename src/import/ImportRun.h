@@ -61,8 +61,9 @@ public:
     // database, else the file the user chooses. Opera: the hotlist that the registry leads to,
     // else Opera's own bookmarks (Chromium's format), else the file the user chooses.
     void NS_Add(bool netscape);
-    void NS_GetUrls(bool collect, const QString& path);
-    void Opera_GetUrls(bool collect, const QString& path);
+    // `found` says whether a link may lead the read out of the home folder.
+    void NS_GetUrls(bool collect, const QString& path, Found found = Found::ByUser);
+    void Opera_GetUrls(bool collect, const QString& path, Found found = Found::ByUser);
     // The browsers built on Chromium: the bookmarks of each one's profile, a URL read from one
     // browser left out of those read after it; the file the user chooses when none is there.
     void Chromium_Add();

@@ -218,6 +218,59 @@ TEST_F(BrowserRoutesTest, ADamagedPlacesDatabaseIsReportedOnceAndAddsNothing) {
     EXPECT_EQ(run.BookmarkTotal(), 0);
 }
 
+// Netscape and Opera files are read whole in two passes: one refused is reported by each.
+struct RefusedFileCase {
+    const char* title;
+    Browser browser;
+    std::function<void(BrowserRoutesTest& test)> prepare;
+    const char* reason;
+};
+
+void PrintTo(const RefusedFileCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class RefusedFileTest : public BrowserRoutesTest,
+                        public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(RefusedFileTest, IsReportedByEachPassAndAddsNothing) {
+    const RefusedFileCase& c = GetParam();
+    c.prepare(*this);
+    EXPECT_EQ(run.Run(c.browser, QString()), RunOutcome::No);
+    EXPECT_EQ(errorReports(), 2);
+    EXPECT_TRUE(lastErrorText().contains(QLatin1String(c.reason))) << lastErrorText().toStdString();
+    EXPECT_TRUE(sink.added.isEmpty());
+    EXPECT_EQ(run.BookmarkTotal(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(
+        RefusedFileCase{"Netscape's own file through a link out of the home", Browser::Netscape,
+                        [](BrowserRoutesTest& t) {
+                            ::fp::test::makeFirefoxProfile(t.home());
+                            const QString outside =
+                                t.chosen(QStringLiteral("bookmarks.html"), kNetscapeFile);
+                            QDir().mkpath(t.home() + QStringLiteral("/.netscape"));
+                            ASSERT_TRUE(QFile::link(
+                                outside, t.home() + QStringLiteral("/.netscape/bookmarks.html")));
+                        },
+                        "leads out of"},
+        RefusedFileCase{"a chosen export of 100 MB", Browser::Netscape,
+                        [](BrowserRoutesTest& t) {
+                            const QString big = t.chosen(QStringLiteral("big.html"), {});
+                            ASSERT_TRUE(QFile::resize(big, 100LL * 1024 * 1024)); // sparse
+                            t.answer(big);
+                        },
+                        "is larger than 64 MB and is not read"},
+        RefusedFileCase{"a registered hotlist of 100 MB", Browser::Opera,
+                        [](BrowserRoutesTest& t) {
+                            const QString big = t.chosen(QStringLiteral("Opera5.adr"), {});
+                            ASSERT_TRUE(QFile::resize(big, 100LL * 1024 * 1024));
+                            BrowserRoutesTest::setOperaFolder(big.left(big.lastIndexOf('/')));
+                        },
+                        "is larger than 64 MB and is not read"}));
+
 TEST_F(BrowserRoutesTest, AbortStopsTheChromiumRunBeforeItsNextBookmark) {
     ::fp::test::makeChromiumProfile(home());
     sink.duringWrite = [&] {

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorNumbers.h"
 #include "platform/RuntimeError.h"
+#include "platform/linux/PosixFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,18 +14,10 @@ namespace fp::platform::files {
 
 namespace {
 
+using posix::fail;
+
 QString procPath(int fd) {
     return QStringLiteral("/proc/self/fd/") + QString::number(fd);
-}
-
-[[noreturn]] void fail(const QString& path, int code = errno) {
-    throw err::fromErrno(code, path);
-}
-
-[[noreturn]] void refuse(const QString& path, const QString& why) {
-    throw RuntimeError(
-        err::PathFileAccessError,
-        QStringLiteral("%1: %2 %3").arg(err::description(err::PathFileAccessError), path, why));
 }
 
 // The place of an open descriptor with every link resolved, as the kernel keeps it.
@@ -57,7 +50,7 @@ FileHandle findRegular(const QString& path) {
     if (::fstat(found.get(), &info) != 0)
         fail(path);
     if (!S_ISREG(info.st_mode))
-        refuse(path, QStringLiteral("is not a regular file"));
+        posix::failNotRegular(path);
     return found;
 }
 
@@ -86,17 +79,14 @@ std::optional<QByteArray> OpenedFile::readUpTo(qint64 limit) {
     content.reserve(static_cast<qsizetype>(m_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(m_handle.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const qsizetype got = posix::readFull(m_handle.get(), buffer, sizeof buffer);
+        if (got < 0)
             throw err::fromErrno(errno);
-        }
-        if (got == 0)
-            return content;
         if (content.size() + got > limit)
             return std::nullopt;
         content.append(buffer, got);
+        if (got < qsizetype(sizeof buffer))
+            return content;
     }
 }
 
@@ -104,7 +94,9 @@ OpenedFile openInside(const QString& path, const QString& folder) {
     const FileHandle found = findRegular(path);
     const QString place = realPlace(found.get(), path);
     if (!liesInside(place, canonicalPath(folder)))
-        refuse(path, QStringLiteral("leads out of %1").arg(folder));
+        throw RuntimeError(err::PathFileAccessError,
+                           QStringLiteral("%1: %2 leads out of %3")
+                               .arg(err::description(err::PathFileAccessError), path, folder));
     return reopenForReading(found, path);
 }
 
