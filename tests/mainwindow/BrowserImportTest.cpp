@@ -8,10 +8,14 @@
 #include "support/BrowserProfiles.h"
 #include "support/ShellSupport.h"
 
-#include <QLocale>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace fp::test {
 namespace {
@@ -132,6 +136,132 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kChromiumEntries + entry("192.0.2.9", "brave.com", "Brave"),
                    "  - Processing Chromium URLS:  ["}));
+
+// What the user does in the wait after the second site of a Firefox run.
+struct DuringRunCase {
+    const char* title;
+    std::function<void(ui::frmMain& window)> act;
+    const char* closingDialog; // the closing message's dialog, "" for none
+    const char* closingLabel;
+    const char* closingText;
+};
+
+void PrintTo(const DuringRunCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class DuringABrowserRunTest : public BrowserImportTest,
+                              public ::testing::WithParamInterface<DuringRunCase> {};
+
+TEST_P(DuringABrowserRunTest, StopsBeforeTheNextBookmarkKeepingWhatWasAdded) {
+    const DuringRunCase& c = GetParam();
+    makeFirefoxProfile(sandbox.home());
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (window->store().TotalSites() < 2)
+            return;
+        user.stop();
+        c.act(*window);
+    });
+    user.start(0);
+    child<QRadioButton>("optNetscape")->click();
+    std::optional<ModalAnswers> answers;
+    if (*c.closingDialog != '\0')
+        answers.emplace(QStringLiteral("cmdOK"), QLatin1String(c.closingDialog));
+    window->cmdBookmarksGO_Click(); // any other dialog fails the test
+
+    if (answers) {
+        ASSERT_TRUE(answers->finished());
+        ASSERT_EQ(answers->seen().size(), 1);
+        EXPECT_EQ(answers->seen().at(0).text(QLatin1String(c.closingLabel)),
+                  QLatin1String(c.closingText));
+    }
+    EXPECT_EQ(hosts(), entry("192.0.2.1", "debian.org", "Debian") +
+                           entry("192.0.2.2", "news.bbc.co.uk", "BBC News"));
+    EXPECT_EQ(network.lookups, (QStringList{"www.debian.org", "news.bbc.co.uk"}));
+    EXPECT_EQ(child<controls::XDWButton>("cmdBookmarksGO")->caption(), QStringLiteral("GO"));
+    EXPECT_EQ(window->windowTitle(), bookmarks::standardCaption());
+    EXPECT_EQ(errorReports(), 0) << lastErrorText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Acts, DuringABrowserRunTest,
+    ::testing::Values(DuringRunCase{"GO, which reads Abort",
+                                    [](ui::frmMain& w) { w.cmdBookmarksGO_Click(); }, "frmInfo",
+                                    "lblInfo", "Cancelled At Users Request."},
+                      DuringRunCase{"Enter on the tab, which presses Abort",
+                                    [](ui::frmMain& w) {
+                                        typeKey(&w, Qt::Key_Return, QStringLiteral("optNetscape"));
+                                    },
+                                    "frmInfo", "lblInfo", "Cancelled At Users Request."},
+                      DuringRunCase{"the window closed, which ends the run without a message",
+                                    [](ui::frmMain& w) { w.close(); }, "", "", ""}));
+
+// A browser's file that is not read does not stop the run: the user is told why, and the
+// other browsers' bookmarks are added.
+struct HostileFileCase {
+    const char* title;
+    // Makes Google Chrome's bookmarks at `path` in some hostile way.
+    std::function<void(const QString& path, const QString& outside)> make;
+    const char* reason; // in the error report
+};
+
+void PrintTo(const HostileFileCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class HostileBrowserFileTest : public BrowserImportTest,
+                               public ::testing::WithParamInterface<HostileFileCase> {};
+
+TEST_P(HostileBrowserFileTest, IsReportedAndTheOtherBrowsersAreRead) {
+    const HostileFileCase& c = GetParam();
+    const QString chrome =
+        sandbox.home() + QStringLiteral("/.config/google-chrome/Default/Bookmarks");
+    const QString outside = sandbox.path() + QStringLiteral("/outside");
+    QDir().mkpath(QFileInfo(chrome).absolutePath());
+    QDir().mkpath(outside);
+    c.make(chrome, outside);
+    makeChromiumProfile(sandbox.home());
+
+    EXPECT_EQ(runWith("optChromium"), QStringLiteral("All Bookmarks Have Been Processed."));
+
+    EXPECT_EQ(errorReports(), 1);
+    const QString report = lastErrorText();
+    EXPECT_TRUE(report.contains(QLatin1String("frmMain Chromium_GetUrls"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(chrome)) << report.toStdString();
+    EXPECT_TRUE(report.contains(QLatin1String(c.reason))) << report.toStdString();
+    EXPECT_EQ(hosts(), kChromiumEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileBrowserFileTest,
+    ::testing::Values(
+        HostileFileCase{"a file of 100 MB",
+                        [](const QString& path, const QString&) {
+                            QFile file(path);
+                            // Sparse: it takes no room on the disk.
+                            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                            ASSERT_TRUE(file.resize(100LL * 1024 * 1024));
+                        },
+                        "is larger than 64 MB and is not read"},
+        HostileFileCase{"a link out of the home",
+                        [](const QString& path, const QString& outside) {
+                            writeWithFolders(outside + QStringLiteral("/Bookmarks"),
+                                             kChromiumBookmarks);
+                            ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Bookmarks"), path));
+                        },
+                        "leads out of"},
+        HostileFileCase{"a link loop",
+                        [](const QString& path, const QString&) {
+                            ASSERT_TRUE(QFile::link(path + QStringLiteral(".2"), path));
+                            ASSERT_TRUE(QFile::link(path, path + QStringLiteral(".2")));
+                        },
+                        "Path not found"},
+        HostileFileCase{"a damaged file",
+                        [](const QString& path, const QString&) {
+                            writeWithFolders(path, R"({"roots": {"bookmark_bar": {"children": [)");
+                        },
+                        "is damaged"}));
 
 TEST_F(BrowserImportTest, TheChromiumOptionIsTheFourthInTheKeyboardOrder) {
     QWidget* opera = child("optOpera");
