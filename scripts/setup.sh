@@ -19,6 +19,7 @@ libgl-dev
 libcurl4-openssl-dev
 libsodium-dev
 libc-ares-dev
+libsqlite3-dev
 libxxhash-dev
 xdg-utils
 fonts-dejavu-core

@@ -1,7 +1,5 @@
 #include "import/BookmarkText.h"
 
-#include "platform/ErrorNumbers.h"
-#include "platform/Files.h"
 #include "sites/SingleSite.h"
 #include "sites/SiteEntry.h"
 
@@ -41,13 +39,6 @@ QString withoutUserAndPort(const QString& afterScheme) {
 }
 
 } // namespace
-
-QByteArray readBookmarkFile(const QString& path) {
-    const platform::files::EntryKind kind = platform::files::entryKind(path);
-    if (kind == platform::files::EntryKind::Folder || kind == platform::files::EntryKind::Other)
-        throw err::error(err::PathFileAccessError);
-    return platform::files::readAll(path);
-}
 
 QString decodeText(QByteArrayView bytes) {
     return sites::decodeLine(bytes);

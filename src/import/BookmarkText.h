@@ -15,10 +15,6 @@ struct Bookmark {
     friend bool operator==(const Bookmark&, const Bookmark&) = default;
 };
 
-// The bytes of a bookmark or favorite file. fp::RuntimeError when it cannot be read, and
-// when the path names a folder, a pipe or a device, whose reading could block or never end.
-QByteArray readBookmarkFile(const QString& path);
-
 // Calls visit(line) for every line of the content, without its LF or CR LF (the last line
 // may lack one); stops early when visit returns false.
 template <class Visit> void forEachLine(QByteArrayView content, Visit&& visit) {

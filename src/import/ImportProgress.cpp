@@ -21,6 +21,8 @@ QString sourceText(BookmarkSource source) {
         return QStringLiteral(" - Processing IE URLS:  [");
     case BookmarkSource::Netscape:
         return QStringLiteral("  - Processing Netscape URLS:  [");
+    case BookmarkSource::Chromium:
+        return QStringLiteral("  - Processing Chromium URLS:  [");
     case BookmarkSource::None:
         break;
     }

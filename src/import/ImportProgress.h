@@ -9,18 +9,18 @@
 
 namespace fp::bookmarks {
 
-// The browser whose bookmarks a run adds.
-enum class Browser { InternetExplorer, Netscape, Opera };
+// The browser whose bookmarks a run adds; Chromium stands for the browsers built on it.
+enum class Browser { InternetExplorer, Netscape, Opera, Chromium };
 
 // The source of the run being counted: it picks the total and the caption's text. An Opera
 // run counts as None, as the time between runs does.
-enum class BookmarkSource { None, InternetExplorer, Netscape };
+enum class BookmarkSource { None, InternetExplorer, Netscape, Chromium };
 
 // How a run ended, which picks its closing message.
 enum class RunOutcome {
     No,             // nothing special
     StartPageAdded, // Internet Explorer's start page was added too
-    Cancelled,      // no Netscape or Opera bookmark file was found or chosen
+    Cancelled,      // no Netscape, Opera or Chromium bookmark file was found or chosen
 };
 
 // The share of the run done, rounded down to two decimals and written in its shortest form

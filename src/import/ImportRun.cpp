@@ -1,10 +1,13 @@
 #include "import/ImportRun.h"
 
 #include "errors/Procedure.h"
+#include "import/ChromiumBookmarks.h"
 #include "import/FavoritesSearch.h"
 #include "import/ImportView.h"
+#include "import/MozillaProfiles.h"
 #include "import/NetscapeBookmarks.h"
 #include "import/OperaHotlist.h"
+#include "import/PlacesBookmarks.h"
 #include "import/SupportedDomains.h"
 #include "modules/CFileDialog.h"
 #include "modules/ModRegistry.h"
@@ -143,6 +146,10 @@ RunOutcome ImportRun::Run(Browser browser, const QString& favoritesFolder) {
     case Browser::Opera:
         NS_Add(false);
         break;
+    case Browser::Chromium:
+        m_source = BookmarkSource::Chromium;
+        Chromium_Add();
+        break;
     }
     m_source = BookmarkSource::None;
     m_running = false;
@@ -229,7 +236,7 @@ void ImportRun::IE_Add() {
 }
 
 void ImportRun::addFavorite(const QString& path) {
-    const QByteArray content = readBookmarkFile(path);
+    const QByteArray content = readBrowserFile(path, Found::ByUser);
     const QString comment = favoriteComment(path);
     forEachLine(content, [&](QByteArrayView line) {
         m_filter.SiteComment = comment;
@@ -280,46 +287,135 @@ QString ImportRun::operaBookmarkFile() {
     return platform::files::resolve(folder, QStringLiteral("Opera5.adr"));
 }
 
+QString ImportRun::netscapeBookmarkFile() {
+    const QString file = inHome(".netscape/bookmarks.html");
+    return platform::files::fileExists(file) ? file : QString();
+}
+
+QString ImportRun::askForBookmarkFile(Browser browser) {
+    CFileDialog dialog;
+    if (browser == Browser::Netscape) {
+        dialog.setDefaultExt(QStringLiteral("htm"));
+        dialog.setDialogTitle(
+            QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
+        // Firefox's and Chrome's exports end in ".html"; a Mozilla profile's places database
+        // is taken too.
+        dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm;*.html;*.sqlite"));
+    } else if (browser == Browser::Opera) {
+        dialog.setDefaultExt(QStringLiteral("adr"));
+        dialog.setDialogTitle(QStringLiteral("Select Your Opera Bookmark File"));
+        dialog.setFilter(QStringLiteral("Opera5.adr|*.adr"));
+    } else {
+        dialog.setDialogTitle(QStringLiteral("Select Your Chromium Bookmark File: \"Bookmarks\""));
+        dialog.setFilter(QStringLiteral("Bookmarks|Bookmarks"));
+    }
+    dialog.setFilterIndex(kOpenBookmarkFilterIndex);
+    dialog.setFlags(kOpenBookmarkFlags);
+    dialog.sethWndParent(m_owner);
+    dialog.setMaxFileSize(kOpenBookmarkMaxFileSize);
+    return dialog.Show(true) ? dialog.FileName() : QString();
+}
+
 void ImportRun::NS_Add(bool netscape) {
     Procedure proc(QStringLiteral("frmMain NS_Add"));
     proc.run([&] {
         proc.at(110);
-        QString file = netscape ? QString() : operaBookmarkFile();
-        proc.at(120);
-        if (file.isEmpty()) {
-            CFileDialog dialog;
+        const QString file = netscape ? netscapeBookmarkFile() : operaBookmarkFile();
+        if (!file.isEmpty()) {
+            proc.at(120);
             if (netscape) {
-                dialog.setDefaultExt(QStringLiteral("htm"));
-                dialog.setDialogTitle(
-                    QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-                // Firefox's and Chrome's exports end in ".html".
-                dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm;*.html"));
+                NS_GetUrls(true, file, Found::InHome);
+                NS_GetUrls(false, file, Found::InHome);
             } else {
-                dialog.setDefaultExt(QStringLiteral("adr"));
-                dialog.setDialogTitle(QStringLiteral("Select Your Opera Bookmark File"));
-                dialog.setFilter(QStringLiteral("Opera5.adr|*.adr"));
+                Opera_GetUrls(true, file);
+                Opera_GetUrls(false, file);
             }
-            dialog.setFilterIndex(kOpenBookmarkFilterIndex);
-            dialog.setFlags(kOpenBookmarkFlags);
-            dialog.sethWndParent(m_owner);
-            dialog.setMaxFileSize(kOpenBookmarkMaxFileSize);
-            if (dialog.Show(true))
-                file = dialog.FileName();
+            return;
         }
         proc.at(130);
-        if (file.isEmpty()) {
+        // The browser's own bookmarks, where today's browsers of its line keep them.
+        const QString own = netscape ? findPlacesDatabase() : findOperaBookmarkFile();
+        if (!own.isEmpty()) {
+            proc.at(140);
+            if (netscape)
+                Places_GetUrls(own, Found::InHome);
+            else
+                Chromium_GetUrls(own, Found::InHome, {});
+            processCollected();
+            return;
+        }
+        proc.at(150);
+        const QString chosen = askForBookmarkFile(netscape ? Browser::Netscape : Browser::Opera);
+        if (chosen.isEmpty()) {
             m_outcome = RunOutcome::Cancelled;
             return;
         }
-        proc.at(140);
-        if (netscape) {
-            NS_GetUrls(true, file);
-            NS_GetUrls(false, file);
+        proc.at(160);
+        if (!netscape) {
+            Opera_GetUrls(true, chosen);
+            Opera_GetUrls(false, chosen);
+        } else if (chosen.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive)) {
+            Places_GetUrls(chosen, Found::ByUser);
+            processCollected();
         } else {
-            Opera_GetUrls(true, file);
-            Opera_GetUrls(false, file);
+            NS_GetUrls(true, chosen);
+            NS_GetUrls(false, chosen);
         }
     });
+}
+
+void ImportRun::Chromium_Add() {
+    Procedure proc(QStringLiteral("frmMain Chromium_Add"));
+    proc.run([&] {
+        proc.at(110);
+        QStringList files = findChromiumBookmarkFiles();
+        Found found = Found::InHome;
+        if (files.isEmpty()) {
+            proc.at(120);
+            const QString chosen = askForBookmarkFile(Browser::Chromium);
+            if (chosen.isEmpty()) {
+                m_outcome = RunOutcome::Cancelled;
+                return;
+            }
+            files.append(chosen);
+            found = Found::ByUser;
+        }
+        proc.at(130);
+        QSet<QString> earlier;
+        for (const QString& file : files)
+            earlier.unite(Chromium_GetUrls(file, found, earlier));
+        proc.at(140);
+        processCollected();
+    });
+}
+
+void ImportRun::Places_GetUrls(const QString& path, Found found) {
+    Procedure proc(QStringLiteral("frmMain Places_GetUrls"));
+    proc.run([&] {
+        proc.at(110);
+        QList<Bookmark> bookmarks = readPlacesDatabase(path, found);
+        proc.at(120);
+        for (Bookmark& bookmark : bookmarks)
+            collect(std::move(bookmark));
+    });
+}
+
+QSet<QString> ImportRun::Chromium_GetUrls(const QString& path, Found found,
+                                          const QSet<QString>& earlier) {
+    QSet<QString> read;
+    Procedure proc(QStringLiteral("frmMain Chromium_GetUrls"));
+    proc.run([&] {
+        proc.at(110);
+        QList<Bookmark> bookmarks = readChromiumBookmarks(path, found);
+        proc.at(120);
+        for (Bookmark& bookmark : bookmarks) {
+            if (earlier.contains(bookmark.url))
+                continue;
+            read.insert(bookmark.url);
+            collect(std::move(bookmark));
+        }
+    });
+    return read;
 }
 
 void ImportRun::collect(Bookmark&& bookmark) {
@@ -331,11 +427,11 @@ void ImportRun::collect(Bookmark&& bookmark) {
     m_view.showTotalBookmarks(m_bookmarkTotal);
 }
 
-void ImportRun::NS_GetUrls(bool collect, const QString& path) {
+void ImportRun::NS_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain NS_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        const QByteArray content = readBookmarkFile(path);
+        const QByteArray content = readBrowserFile(path, found);
         proc.at(120);
         if (collect)
             collectNetscapeLinks(content,
@@ -345,11 +441,11 @@ void ImportRun::NS_GetUrls(bool collect, const QString& path) {
     });
 }
 
-void ImportRun::Opera_GetUrls(bool collect, const QString& path) {
+void ImportRun::Opera_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain Opera_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        const QByteArray content = readBookmarkFile(path);
+        const QByteArray content = readBrowserFile(path, found);
         proc.at(120);
         if (collect)
             collectOperaEntries(content,

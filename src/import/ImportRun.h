@@ -1,10 +1,12 @@
 #pragma once
 
 #include "import/BookmarkText.h"
+#include "import/BrowserFiles.h"
 #include "import/CandidateFilter.h"
 #include "import/ImportProgress.h"
 #include "platform/WindowHandle.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,10 +57,24 @@ public:
     // The readers, under the names the error reports use.
     void FilesSearch(QString& folder, const QString& pattern);
     void IE_Add();
+    // Netscape: the Netscape bookmark file, else the default Mozilla profile's places
+    // database, else the file the user chooses. Opera: the hotlist that the registry leads to,
+    // else Opera's own bookmarks (Chromium's format), else the file the user chooses.
     void NS_Add(bool netscape);
-    void NS_GetUrls(bool collect, const QString& path);
-    void Opera_GetUrls(bool collect, const QString& path);
+    // `found` says whether a link may lead the read out of the home folder.
+    void NS_GetUrls(bool collect, const QString& path, Found found = Found::ByUser);
+    void Opera_GetUrls(bool collect, const QString& path, Found found = Found::ByUser);
+    // The browsers built on Chromium: the bookmarks of each one's profile, a URL read from one
+    // browser left out of those read after it; the file the user chooses when none is there.
+    void Chromium_Add();
+    // Collect the bookmarks of a places database, or of a Chromium "Bookmarks" file leaving
+    // out the URLs in `earlier`; the latter returns the URLs it read.
+    void Places_GetUrls(const QString& path, Found found);
+    QSet<QString> Chromium_GetUrls(const QString& path, Found found, const QSet<QString>& earlier);
 
+    // The bookmark file a Netscape run reads first: Netscape's own bookmarks.html in its
+    // settings folder below the home; empty when there is none.
+    static QString netscapeBookmarkFile();
     // The bookmark file an Opera run reads: Opera5.adr in the folder that the registry names
     // for Opera's program; empty when it names none.
     static QString operaBookmarkFile();
@@ -81,6 +97,8 @@ private:
     // A window closed during a run stops it before its next bookmark.
     void stopIfClosed();
     void collect(Bookmark&& bookmark);
+    // The Open dialog for a bookmark file of the browser; the chosen path, or empty.
+    QString askForBookmarkFile(Browser browser);
     void processCollected();
     void addFavorite(const QString& path);
     void addStartPage(const QString& page);

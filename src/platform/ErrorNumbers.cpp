@@ -34,6 +34,7 @@ constexpr NumberText kDescriptions[] = {
     {DiskNotReady, "Disk not ready"},
     {PathFileAccessError, "Path/File access error"},
     {PathNotFound, "Path not found"},
+    {InvalidFileFormat, "Invalid file format"},
     {InvalidPicture, "Invalid picture"},
 };
 

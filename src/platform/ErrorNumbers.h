@@ -29,6 +29,7 @@ enum Number : std::int32_t {
     DiskNotReady = 71,
     PathFileAccessError = 75,
     PathNotFound = 76,
+    InvalidFileFormat = 321,
     InvalidPicture = 481,
     InvalidObjectType = static_cast<std::int32_t>(0x800403E8),
 };

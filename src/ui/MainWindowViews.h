@@ -50,7 +50,9 @@ public:
             return bookmarks::Browser::InternetExplorer;
         if (ui().optNetscape->isChecked())
             return bookmarks::Browser::Netscape;
-        return bookmarks::Browser::Opera;
+        if (ui().optOpera->isChecked())
+            return bookmarks::Browser::Opera;
+        return bookmarks::Browser::Chromium;
     }
     void showAbortCaption(bool abort) override {
         ui().cmdBookmarksGO->setCaption(abort ? QStringLiteral("Abort") : QStringLiteral("GO"));

@@ -344,8 +344,9 @@ TEST_F(ImportRunTest, AFirefoxExportImportsEverySupportedSite) {
     ASSERT_EQ(dialogs.setups.size(), 1);
     const platform::FileDialogSetup& setup = dialogs.setups.first();
     EXPECT_EQ(setup.title, QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-    // Today's exports end in ".html": the dialog shows them too.
-    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm *.html)")});
+    // Today's exports end in ".html", a Mozilla profile's database in ".sqlite": the dialog
+    // shows them too.
+    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm *.html *.sqlite)")});
     EXPECT_EQ(setup.defaultSuffix, QStringLiteral("htm"));
 }
 

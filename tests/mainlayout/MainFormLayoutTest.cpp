@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -69,6 +70,7 @@ const DesignedControl designedControls[] = {
     {"optNetscape", "QRadioButton", 1, "Netscape"},
     {"imgOpera", "QLabel", 1, ""},
     {"optOpera", "QRadioButton", 1, "Opera"},
+    {"optChromium", "QRadioButton", 1, "Chromium"},
     {"ProgressBar1", "fp::controls::XProgBar", 1, nullptr},
     {"lblAdding", label3D, 1, "Adding:", true},
     {"cmdBookmarksGO", button, 1, "GO"},
@@ -103,12 +105,24 @@ const DesignedControl designedControls[] = {
     {"cmdGetUpdateFull", button, 5, "Download Full Program", false, false},
 };
 
+// A button's text as shown: its mnemonic's marker "&" left out ("&&" shows one "&").
+QString withoutMnemonic(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // What a control shows: a custom control's Caption, else the text of a label, box or button.
 QString shownText(const QWidget* widget) {
     const QVariant caption = widget->property("Caption");
     if (caption.isValid())
         return caption.toString();
-    return widget->property("text").toString();
+    const QString text = widget->property("text").toString();
+    return qobject_cast<const QAbstractButton*>(widget) ? withoutMnemonic(text) : text;
 }
 
 class MainFormTest : public ::testing::Test {
@@ -316,9 +330,13 @@ TEST_F(MainFormTest, BrowserChoiceStartsAtInternetExplorerAndIsExclusive) {
     EXPECT_TRUE(form.optIE->isChecked());
     EXPECT_FALSE(form.optNetscape->isChecked());
     EXPECT_FALSE(form.optOpera->isChecked());
+    EXPECT_FALSE(form.optChromium->isChecked());
     form.optOpera->click();
     EXPECT_FALSE(form.optIE->isChecked());
     EXPECT_TRUE(form.optOpera->isChecked());
+    form.optChromium->click();
+    EXPECT_FALSE(form.optOpera->isChecked());
+    EXPECT_TRUE(form.optChromium->isChecked());
     // Each option stands under its browser's picture.
     const std::pair<QWidget*, QWidget*> columns[] = {{form.imgIE, form.optIE},
                                                      {form.imgNetscape, form.optNetscape},
@@ -326,6 +344,44 @@ TEST_F(MainFormTest, BrowserChoiceStartsAtInternetExplorerAndIsExclusive) {
     for (const auto& [picture, option] : columns) {
         EXPECT_LT(picture->geometry().bottom(), option->y());
         EXPECT_TRUE(option->geometry().contains(picture->geometry().center().x(), option->y()));
+    }
+}
+
+TEST_F(MainFormTest, TheChromiumOptionFitsBesideTheDesignedOnes) {
+    showForm();
+    // The three designed options and their pictures keep their places in the framed area.
+    const struct {
+        QWidget* control;
+        QRect place;
+    } designed[] = {
+        {form.imgIE, {48, 44, 32, 32}},        {form.optIE, {3, 78, 122, 20}},
+        {form.imgNetscape, {161, 44, 32, 32}}, {form.optNetscape, {139, 78, 76, 20}},
+        {form.imgOpera, {274, 44, 32, 32}},    {form.optOpera, {261, 78, 58, 20}},
+    };
+    for (const auto& expected : designed)
+        EXPECT_EQ(expected.control->geometry(), expected.place)
+            << expected.control->objectName().toStdString();
+    // The fourth lies in the same area, over no other control, its picture on the button.
+    const QRect chromium = form.optChromium->geometry();
+    EXPECT_EQ(form.optChromium->parentWidget(), form.optIE->parentWidget());
+    EXPECT_TRUE(form.optChromium->parentWidget()->rect().contains(chromium));
+    for (QWidget* other : form.optChromium->parentWidget()->findChildren<QWidget*>(
+             QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == form.optChromium)
+            continue;
+        EXPECT_FALSE(other->geometry().intersects(chromium))
+            << other->objectName().toStdString() << " at " << other->y() << "+" << other->height();
+    }
+    EXPECT_FALSE(form.optChromium->icon().isNull());
+    EXPECT_FALSE(form.optChromium->toolTip().isEmpty());
+    // Each option has a key of its own.
+    QList<QKeySequence> keys;
+    for (const QRadioButton* option :
+         {form.optIE, form.optNetscape, form.optOpera, form.optChromium}) {
+        const QKeySequence key = QKeySequence::mnemonic(option->text());
+        EXPECT_FALSE(key.isEmpty()) << option->objectName().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << option->objectName().toStdString();
+        keys.append(key);
     }
 }
 
@@ -415,6 +471,7 @@ TEST_F(MainFormTest, OperableControlsHaveAccessibleNames) {
         {"optIE", "Internet Explorer"},
         {"optNetscape", "Netscape"},
         {"optOpera", "Opera"},
+        {"optChromium", "Chromium"},
         {"cmdSingleOK", "OK"},
         {"cmdGetUpdatePatch", "Download & Install Update"},
         {"lblEmail", "Email Sales Department"},

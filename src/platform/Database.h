@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// SQLite database files read as they stand, for another program's data such as a browser's
+// bookmarks.
+namespace fp::platform::database {
+
+// One row of a result, valid during the call that hands it on. Columns count from 0.
+class Row {
+public:
+    explicit Row(void* statement) : m_statement(statement) {}
+
+    bool isNull(int column) const;
+    qint64 integer(int column) const; // 0 for NULL
+    QString text(int column) const;   // the empty text for NULL; UTF-8 decoded
+    // The size in bytes of a text column, known before it is decoded.
+    qint64 bytes(int column) const;
+
+private:
+    void* m_statement;
+};
+
+// A database opened read-only as a file that nothing changes: no lock is taken and no journal
+// is read, so a program that holds the database locked (a running browser) is neither waited
+// for nor disturbed. The schema's own functions and triggers are not trusted. Failures are
+// fp::RuntimeError naming the path: 321 for a file that is not a database, is damaged or lacks
+// what a query asks for; 7 out of memory; 57 a read error; 75 a file that cannot be opened.
+class ReadOnlyDatabase {
+public:
+    // `shownAs` names the file in failures (the path when empty).
+    explicit ReadOnlyDatabase(const QString& path, const QString& shownAs = {});
+    ~ReadOnlyDatabase();
+    ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+    ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+
+    // Runs one statement and hands on each row of its result in turn; `row` returns false to
+    // stop early.
+    void query(const char* sql, const std::function<bool(const Row&)>& row);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+};
+
+} // namespace fp::platform::database
