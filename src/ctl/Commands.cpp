@@ -12,6 +12,8 @@
 #include "sites/PinnedLines.h"
 #include "sites/SingleSite.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,8 +102,26 @@ sites::RefreshPlan judge(const QList<sites::Pin>& pins) {
 } // namespace
 
 int list(const Invocation& invocation, Console& console) {
-    const QByteArray content = platform::files::readAll(sites::HostsFile::path());
-    console.print(invocation.json ? listAsJson(content) : listAsText(content));
+    // A large file is read where it lies, a page at a time, as the listing goes; anything but
+    // a regular file (which opening could block on) is left to the program's own reading.
+    const QString path = sites::HostsFile::path();
+    QFile file(path);
+    QByteArray read;
+    QByteArrayView content;
+    const uchar* mapped = nullptr;
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() > 0)
+        mapped = file.map(0, file.size());
+    if (mapped) {
+        content = QByteArrayView(reinterpret_cast<const char*>(mapped), file.size());
+    } else {
+        read = platform::files::readAll(path); // fails as the program does
+        content = read;
+    }
+    const ListingSink print = [&console](QByteArrayView piece) { console.write(piece); };
+    if (invocation.json)
+        listAsJson(content, print);
+    else
+        listAsText(content, print);
     return Success;
 }
 
@@ -158,7 +178,7 @@ int refresh(const Invocation& invocation, Console& console) {
         written = outcome == sites::RewriteOutcome::Written;
     }
     if (invocation.json) {
-        console.print(refreshAsJson(plan, written));
+        console.write(refreshAsJson(plan, written));
         return Success;
     }
     for (const PinVerdict& verdict : plan.verdicts)
@@ -196,7 +216,7 @@ int runCommandLine(const QStringList& arguments, Console& console) {
     try {
         switch (invocation.command) {
         case Command::Help:
-            console.print(helpText().toUtf8());
+            console.write(helpText().toUtf8());
             return Success;
         case Command::Version:
             console.print(QStringLiteral("fleetpathctl ") + app::versionText());

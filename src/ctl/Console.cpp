@@ -2,8 +2,8 @@
 
 namespace fp::ctl {
 
-void Console::print(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), m_out);
+void Console::write(QByteArrayView bytes) {
+    std::fwrite(bytes.data(), 1, static_cast<size_t>(bytes.size()), m_out);
 }
 
 void Console::error(const QString& text) {

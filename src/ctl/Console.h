@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdio>
@@ -13,8 +14,9 @@ class Console {
 public:
     Console(std::FILE* out, std::FILE* err, std::FILE* in) : m_out(out), m_err(err), m_in(in) {}
 
-    void print(const QByteArray& bytes);
-    void print(const QString& line) { print(line.toUtf8() + '\n'); }
+    // Bytes as they are; a line of text with its line end.
+    void write(QByteArrayView bytes);
+    void print(const QString& line) { write(line.toUtf8() + '\n'); }
     // "fleetpathctl: TEXT" on the standard error.
     void error(const QString& text);
     // Asks on the standard error and reads a line; true only for an answer that starts with

@@ -1,4 +1,5 @@
 #include "ctl/Commands.h"
+#include "platform/Elevation.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     fp::ctl::Console console(stdout, stderr, stdin);
     const int status = fp::ctl::runCommandLine(arguments, console);
+    // The helper ends once its input closes; pkexec runs as root and cannot be ended from here.
+    fp::platform::elevation().endSession();
     std::fflush(stdout);
     return status;
 }

@@ -15,7 +15,7 @@ namespace fp::test {
 namespace {
 
 // What one run of fleetpathctl left.
-struct Run {
+struct CtlRun {
     int status = -1;
     QByteArray out;
     QByteArray err;
@@ -36,7 +36,7 @@ protected:
     QString otherList() const { return sandbox.windows() + QStringLiteral("/Hosts.lit"); }
     QByteArray file() const { return SandboxRoot::read(hosts()); }
 
-    static Run ctl(const QStringList& arguments, const QByteArray& input = {}) {
+    static CtlRun ctl(const QStringList& arguments, const QByteArray& input = {}) {
         QProcess process;
         process.start(QStringLiteral(FLEETPATH_CTL), arguments);
         process.write(input);
@@ -54,12 +54,12 @@ TEST_F(CtlTest, UsageErrorsExitWithTwoAndSayWhyOnStandardError) {
          {QStringList{}, QStringList{QStringLiteral("bogus")}, QStringList{QStringLiteral("add")},
           QStringList{QStringLiteral("list"), QStringLiteral("--yes")}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
-        const Run run = ctl(arguments);
+        const CtlRun run = ctl(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.startsWith("fleetpathctl: ")) << run.err.constData();
     }
-    const Run help = ctl({QStringLiteral("--help")});
+    const CtlRun help = ctl({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: fleetpathctl COMMAND"));
     EXPECT_EQ(ctl({QStringLiteral("--version")}).out, "fleetpathctl 3.0.0\n");
@@ -67,12 +67,12 @@ TEST_F(CtlTest, UsageErrorsExitWithTwoAndSayWhyOnStandardError) {
 
 TEST_F(CtlTest, ListShowsEveryAddressLineAsTextOrJson) {
     SandboxRoot::write(hosts(), kSystemLines + entry("192.0.2.1", "site.test", "Mine"));
-    const Run text = ctl({QStringLiteral("list")});
+    const CtlRun text = ctl({QStringLiteral("list")});
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, "127.0.0.1\tlocalhost\tother\t\n::1\tip6-localhost\tother\t\n"
                         "192.0.2.1\tsite.test\tpinned\tMine\n");
     EXPECT_TRUE(text.err.isEmpty());
-    const Run json = ctl({QStringLiteral("list"), QStringLiteral("--json")});
+    const CtlRun json = ctl({QStringLiteral("list"), QStringLiteral("--json")});
     const QJsonArray rows = QJsonDocument::fromJson(json.out).array();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2].toObject().keys(),
@@ -83,7 +83,7 @@ TEST_F(CtlTest, ListShowsEveryAddressLineAsTextOrJson) {
 
 TEST_F(CtlTest, AMissingHostsFileIsAFailureToldOnStandardError) {
     QFile::remove(hosts());
-    const Run run = ctl({QStringLiteral("list")});
+    const CtlRun run = ctl({QStringLiteral("list")});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.startsWith("fleetpathctl: ")) << run.err.constData();
@@ -93,18 +93,18 @@ TEST_F(CtlTest, AMissingHostsFileIsAFailureToldOnStandardError) {
 TEST_F(CtlTest, AddAndRemoveCanBeRepeated) {
     const QStringList add{QStringLiteral("add"), QStringLiteral("http://user@localhost:8080/page"),
                           QStringLiteral("--comment"), QStringLiteral("Loop")};
-    const Run first = ctl(add);
+    const CtlRun first = ctl(add);
     EXPECT_EQ(first.status, 0) << first.err.constData();
     EXPECT_EQ(first.out, "Website Has Been Added!\n");
     EXPECT_EQ(file(), kSystemLines + entry("127.0.0.1", "localhost", "Loop"));
 
-    const Run again = ctl(add);
+    const CtlRun again = ctl(add);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "localhost is already pinned to 127.0.0.1; nothing was changed.\n");
     EXPECT_EQ(file(), kSystemLines + entry("127.0.0.1", "localhost", "Loop"));
 
     for (int time = 0; time < 2; ++time) {
-        const Run remove = ctl({QStringLiteral("remove"), QStringLiteral("localhost")});
+        const CtlRun remove = ctl({QStringLiteral("remove"), QStringLiteral("localhost")});
         EXPECT_EQ(remove.status, 0) << remove.err.constData();
         EXPECT_TRUE(remove.out.isEmpty() && remove.err.isEmpty());
         // The system's own localhost line stays, byte for byte.
@@ -113,7 +113,7 @@ TEST_F(CtlTest, AddAndRemoveCanBeRepeated) {
 }
 
 TEST_F(CtlTest, AnAddressThatDoesNotResolveIsAFailure) {
-    const Run run = ctl({QStringLiteral("add"), QStringLiteral("http://")});
+    const CtlRun run = ctl({QStringLiteral("add"), QStringLiteral("http://")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "fleetpathctl: IP Address: Unable to locate host. Either bad URL or you are "
                        "offline.\n");
@@ -135,7 +135,7 @@ TEST_F(CtlTest, RestoreAsksUnlessTold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.constData());
-        const Run run = ctl(c.arguments, c.input);
+        const CtlRun run = ctl(c.arguments, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.err.contains("Are you sure you want to restore your other list?"));
         EXPECT_EQ(file(), c.after);
@@ -189,12 +189,12 @@ protected:
 };
 
 TEST_F(CtlRefreshTest, ReplacesTheStalePinAndSaysWhy) {
-    const Run dry = ctl({QStringLiteral("refresh"), QStringLiteral("--dry-run")});
+    const CtlRun dry = ctl({QStringLiteral("refresh"), QStringLiteral("--dry-run")});
     EXPECT_EQ(dry.status, 0) << dry.err.constData();
     EXPECT_EQ(file(), before());
     EXPECT_TRUE(dry.out.endsWith("Dry run: nothing was written.\n"));
 
-    const Run run = ctl({QStringLiteral("refresh")});
+    const CtlRun run = ctl({QStringLiteral("refresh")});
     EXPECT_EQ(run.status, 0) << run.err.constData();
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 3) << run.out.constData();
@@ -204,14 +204,14 @@ TEST_F(CtlRefreshTest, ReplacesTheStalePinAndSaysWhy) {
     EXPECT_EQ(file(), after());
 
     // Again: everything is as it should be, and the file stays as it is.
-    const Run again = ctl({QStringLiteral("refresh"), QStringLiteral("stale.test")});
+    const CtlRun again = ctl({QStringLiteral("refresh"), QStringLiteral("stale.test")});
     EXPECT_EQ(again.status, 0);
     EXPECT_TRUE(again.out.isEmpty()) << again.out.constData();
     EXPECT_EQ(file(), after());
 }
 
 TEST_F(CtlRefreshTest, JsonGivesEveryVerdict) {
-    const Run run =
+    const CtlRun run =
         ctl({QStringLiteral("refresh"), QStringLiteral("--json"), QStringLiteral("--dry-run"),
              QStringLiteral("stale.test"), QStringLiteral("site.test")});
     EXPECT_EQ(run.status, 0) << run.err.constData();
@@ -232,7 +232,7 @@ TEST_F(CtlRefreshTest, JsonGivesEveryVerdict) {
 }
 
 TEST_F(CtlRefreshTest, AHostThatIsNotPinnedIsAFailure) {
-    const Run run = ctl({QStringLiteral("refresh"), QStringLiteral("localhost")});
+    const CtlRun run = ctl({QStringLiteral("refresh"), QStringLiteral("localhost")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "fleetpathctl: localhost is not pinned in the hosts file\n");
     EXPECT_EQ(file(), before());
