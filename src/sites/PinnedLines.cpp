@@ -52,12 +52,14 @@ std::optional<platform::Ipv4Address> parseDottedAddress(QStringView text) {
         }
         int value = 0;
         int digits = 0;
+        const qsizetype first = at;
         while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && digits < 4) {
             value = value * 10 + (text[at].unicode() - u'0');
             ++at;
             ++digits;
         }
-        if (digits == 0 || digits > 3 || value > 255)
+        // A leading zero is refused, as the system's resolver refuses it ("010" is no octet).
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[first] == u'0'))
             return std::nullopt;
         address[static_cast<size_t>(part)] = static_cast<std::uint8_t>(value);
     }

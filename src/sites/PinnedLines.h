@@ -48,7 +48,8 @@ private:
 // True for a line the program wrote: its comment ends in the marker (blanks may follow).
 bool isPinnedLine(QByteArrayView line);
 
-// A dotted IPv4 address ("192.0.2.1"): four decimal numbers of 0 to 255, nothing else.
+// A dotted IPv4 address ("192.0.2.1"): four decimal numbers of 0 to 255 without leading
+// zeros, nothing else; so its text is always the one ICMP::DottedAddress writes.
 std::optional<platform::Ipv4Address> parseDottedAddress(QStringView text);
 
 // True when a pin's host is one of `hosts`: the same name without regard to case, or the same

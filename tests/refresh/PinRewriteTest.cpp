@@ -96,6 +96,7 @@ TEST_F(PinRewriteTest, OnlyTheAddressOfAStalePinChanges) {
 TEST_F(PinRewriteTest, PinsAreTheProgramsLinesWithADottedAddress) {
     const PinnedLines lines(entry("192.0.2.1", "a.test") + "192.0.2.2\tb.test\t#no marker\n" +
                             entry("a.b.c.d", "c.test") + entry("192.0.2.300", "d.test") +
+                            entry("192.0.2.010", "octal.test") + entry("192.0.2.1.5", "five.test") +
                             entry("192.0.2.4", "www.e.test", "\n") + "# " +
                             entry("192.0.2.5", "f.test"));
     QStringList hosts;
