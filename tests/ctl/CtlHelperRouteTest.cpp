@@ -41,7 +41,8 @@ QByteArray ctl(const QString& bin, const QStringList& arguments, int& status) {
 }
 
 // A pkexec that runs its argument as root: a script that hands it to setpriv(1), owned by
-// root, with the set-user-ID bit.
+// root, with the set-user-ID bit, which only the test's group may run (the folder goes with the
+// test).
 bool makeStandInPkexec(const QString& bin, QString& reason) {
     const QString setpriv = bin + QStringLiteral("/setpriv");
     const QString pkexec = bin + QStringLiteral("/pkexec");
@@ -52,7 +53,8 @@ bool makeStandInPkexec(const QString& bin, QString& reason) {
         !script.open(QIODevice::WriteOnly) || script.write(body) != body.size() ||
         !script.flush() || ::chmod(QFile::encodeName(bin).constData(), 0755) != 0 ||
         ::chmod(QFile::encodeName(pkexec).constData(), 0755) != 0 ||
-        ::chmod(QFile::encodeName(setpriv).constData(), 04755) != 0) {
+        ::chown(QFile::encodeName(setpriv).constData(), 0, kUnprivilegedId) != 0 ||
+        ::chmod(QFile::encodeName(setpriv).constData(), 04750) != 0) {
         reason = systemError("making the stand-in pkexec");
         return false;
     }
