@@ -46,4 +46,23 @@ ProbeOptions configuredProbeOptions() {
     return options;
 }
 
+namespace {
+
+class ConfiguredLookups final : public IRefreshLookups {
+public:
+    std::unique_ptr<IResolver> makeResolver() override {
+        return platform::makeResolver(configuredResolverOptions());
+    }
+    std::unique_ptr<IProbe> makeProbe() override {
+        return platform::makeProbe(configuredProbeOptions());
+    }
+};
+
+} // namespace
+
+template <> IRefreshLookups& backendInstance<IRefreshLookups>() {
+    static ConfiguredLookups lookups;
+    return lookups;
+}
+
 } // namespace fp::platform

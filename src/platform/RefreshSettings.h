@@ -2,6 +2,9 @@
 
 #include "platform/Probe.h"
 #include "platform/Resolver.h"
+#include "platform/Service.h"
+
+#include <memory>
 
 namespace fp::platform {
 
@@ -16,6 +19,21 @@ namespace fp::platform {
 // send the look-ups of the real hosts file elsewhere.
 ResolverOptions configuredResolverOptions();
 ProbeOptions configuredProbeOptions();
+
+// Makes the refresh's resolver and probe. The backend's own makes them on c-ares and libcurl
+// with the configured options above; tests install scripted ones.
+class IRefreshLookups {
+public:
+    virtual ~IRefreshLookups() = default;
+    virtual std::unique_ptr<IResolver> makeResolver() = 0;
+    virtual std::unique_ptr<IProbe> makeProbe() = 0;
+};
+
+template <> IRefreshLookups& backendInstance<IRefreshLookups>();
+
+inline IRefreshLookups& refreshLookups() {
+    return Service<IRefreshLookups>::get();
+}
 
 inline constexpr const char* kRefreshSettingsKey = "Software\\Ombrel\\Fleetpath\\Refresh";
 

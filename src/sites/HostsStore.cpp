@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "run/Pause.h"
 #include "sites/HostsFile.h"
+#include "sites/SingleSite.h"
 
 #include <QFileInfo>
 
@@ -12,8 +13,6 @@
 namespace fp::sites {
 
 namespace {
-
-constexpr char kWww[] = "www.";
 
 QByteArray currentContent() {
     return platform::files::readAll(HostsFile::path());
@@ -36,8 +35,7 @@ bool HostsStore::Add_To_List(const QString& address, QString& host, const QStrin
     Procedure proc(QStringLiteral("frmMain Add_To_List"));
     return proc.run([&] {
         proc.at(110);
-        if (host.startsWith(QLatin1String(kWww), Qt::CaseSensitive))
-            host.remove(0, 4);
+        host = pinnedHostName(host);
         proc.at(120);
         HostsFile::append(address, host, comment);
         proc.at(130);

@@ -4,6 +4,10 @@
 
 namespace fp::sites {
 
+QString pinnedHostName(const QString& host) {
+    return host.startsWith(QLatin1String("www."), Qt::CaseSensitive) ? host.mid(4) : host;
+}
+
 QString dropScheme(const QString& text) {
     const QString scheme = text.left(5).toLower();
     if (scheme == QLatin1String("http:"))

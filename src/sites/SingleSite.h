@@ -20,6 +20,9 @@ QString dropUserAndPort(const QString& authority);
 // A typed address reduced to the host it names: scheme, path, "user@" and port dropped.
 QString reduceTypedAddress(const QString& text);
 
+// The host as a SiteEntry pins it: a leading "www." dropped.
+QString pinnedHostName(const QString& host);
+
 // The name to look up for a reduced host: blanks and line breaks around it removed, and an
 // international name in its ASCII (punycode) form. Empty when nothing usable is left.
 QString lookupName(const QString& host);

@@ -10,6 +10,7 @@
 #include "sites/SiteListEditor.h"
 #include "ui/frmMain.h"
 #include "ui/frmNews.h"
+#include "ui/frmRefresh.h"
 #include "ui/frmSEDone.h"
 #include "ui_frmMain.h"
 #include "update/IUpdateView.h"
@@ -139,6 +140,17 @@ public:
     using RunWindow::RunWindow;
 
     void enableSave() override { m_window.enableSave(); }
+};
+
+// The Edit URLS tab as a refresh of pins sees it: the plan is shown in its own dialog.
+class frmMain::RefreshWindow final : public RunWindow<sites::RefreshView> {
+public:
+    using RunWindow::RunWindow;
+
+    void enableSave() override { m_window.enableSave(); }
+    run::Answer confirmChanges(const sites::RefreshPlan& plan) override {
+        return frmRefresh::ask(plan, &m_window);
+    }
 };
 
 // The Update tab as the update steps see it: its pictures and buttons, the hourglass and the

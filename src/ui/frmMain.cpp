@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -86,6 +87,7 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     m_ui->fraOptions->setCurrentIndex(0);
     showTotalSites(0);
     setUpSiteList();
+    setUpSiteListMenu();
     connectControls();
     connectUpdateTab();
     // The key is not consumed: the focused control still receives it.
@@ -157,6 +159,44 @@ void frmMain::setUpSiteList() {
     m_ui->ListView1->setModel(m_presentation);
     connect(m_ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmMain::keepCurrentRowSelected);
+}
+
+// The menu is made once, so that its entries keep their names for assistive technology and
+// tests; what can be chosen follows the busy state and the selection when it opens.
+void frmMain::setUpSiteListMenu() {
+    m_siteListMenu = new QMenu(m_ui->ListView1);
+    m_siteListMenu->setObjectName(QStringLiteral("mnuSiteList"));
+    const struct {
+        const char* name;
+        const char* caption;
+        void (frmMain::*handler)();
+    } entries[] = {
+        {"mnuRefreshSelected", "Refresh selected", &frmMain::mnuRefreshSelected_Click},
+        {"mnuRefreshAll", "Refresh all pinned sites", &frmMain::mnuRefreshAll_Click},
+        {"mnuAbortRefresh", "Abort refresh", &frmMain::mnuAbortRefresh_Click},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = m_siteListMenu->addAction(QString::fromLatin1(entry.caption));
+        action->setObjectName(QString::fromLatin1(entry.name));
+        connect(action, &QAction::triggered, this, entry.handler);
+    }
+    // The context-menu key and Shift+F10 open it too, at the current row (eventFilter).
+    m_ui->ListView1->installEventFilter(this);
+    m_ui->ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->ListView1, &QWidget::customContextMenuRequested, this,
+            &frmMain::ListView1_ContextMenu);
+}
+
+void frmMain::ListView1_ContextMenu(const QPoint& position) {
+    const bool refreshing = m_refresh && m_refresh->isRunning();
+    const bool idle = !m_busy.isBusy();
+    auto action = [this](const char* name) {
+        return m_siteListMenu->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    action("mnuRefreshSelected")->setEnabled(idle && selectedSiteRow().has_value());
+    action("mnuRefreshAll")->setEnabled(idle);
+    action("mnuAbortRefresh")->setVisible(refreshing);
+    m_siteListMenu->popup(m_ui->ListView1->viewport()->mapToGlobal(position));
 }
 
 // A row selected without the keyboard or the pointer (a screen reader selects through the
@@ -332,6 +372,9 @@ void frmMain::Form_Unload() {
     m_unloaded = true;
     // A transfer under way has nobody left to report to: it ends now, not at its time-out.
     Inet1->cancel();
+    // So has a refresh of pins: nothing is written once the window has closed.
+    if (m_refresh)
+        m_refresh->abort();
     Procedure proc(QStringLiteral("frmMain Form_Unload"));
     proc.run([&] {
         proc.at(110);
@@ -571,6 +614,31 @@ void frmMain::cmdSave_Click() {
     sites::SiteListEditor(m_store, m_sites, view).saveList();
 }
 
+sites::PinRefreshRun& frmMain::refreshRun() {
+    if (!m_refresh) {
+        m_refreshView = std::make_unique<RefreshWindow>(*this);
+        m_refresh = std::make_unique<sites::PinRefreshRun>(m_store, m_sites, *m_refreshView);
+    }
+    return *m_refresh;
+}
+
+void frmMain::mnuRefreshSelected_Click() {
+    const std::optional<std::int32_t> row = selectedSiteRow();
+    if (!row)
+        return;
+    const QString host = m_sites.data(m_sites.index(*row, sites::SiteListModel::Url)).toString();
+    refreshRun().start({host});
+}
+
+void frmMain::mnuRefreshAll_Click() {
+    refreshRun().start();
+}
+
+void frmMain::mnuAbortRefresh_Click() {
+    if (m_refresh)
+        m_refresh->abort();
+}
+
 void frmMain::Restore() {
     Procedure proc(QStringLiteral("frmMain Restore"));
     proc.run([&] {
@@ -612,6 +680,8 @@ void frmMain::Form_KeyDown(int key, int /*shift*/) {
                 cmdDelete_Click();
         } else if ((key == kKeyDelete || key == kKeyBackspace) && tab == EditUrls) {
             cmdDelete_Click();
+        } else if (key == kKeyEscape && m_refresh && m_refresh->isRunning()) {
+            m_refresh->abort();
         } else if (key == kKeyEscape) {
             proc.at(120);
             selectTab(SingleUrl);
@@ -662,6 +732,18 @@ void frmMain::cycleTabs(int step) {
 // Installed on the two text boxes, so each click is seen once, and on the tab strip for its
 // arrow keys.
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->ListView1 && event->type() == QEvent::KeyPress) {
+        // The context-menu key and Shift+F10, wherever the keys reach the list from.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            const QRect current = m_ui->ListView1->visualRect(m_ui->ListView1->currentIndex());
+            ListView1_ContextMenu(current.isValid() ? current.bottomLeft()
+                                                    : m_ui->ListView1->viewport()->rect().center());
+        }
+        return menuKey;
+    }
     if (watched == m_ui->TabStrip1) {
         if (event->type() != QEvent::KeyPress)
             return false;

@@ -4,6 +4,7 @@
 #include "import/SiteSink.h"
 #include "run/BusyState.h"
 #include "sites/HostsStore.h"
+#include "sites/PinRefreshRun.h"
 #include "sites/SiteListModel.h"
 #include "update/UpdateRun.h"
 
@@ -15,6 +16,8 @@
 #include <optional>
 
 class QLineEdit;
+class QMenu;
+class QPoint;
 
 namespace Ui {
 class frmMain;
@@ -73,6 +76,12 @@ public:
     void cmdDelete_Click();
     void cmdClear_Click();
     void cmdSave_Click();
+    // The site list's context menu: refresh the pinned address of the selected site, or of
+    // every pinned site; abort a refresh under way.
+    void ListView1_ContextMenu(const QPoint& position);
+    void mnuRefreshSelected_Click();
+    void mnuRefreshAll_Click();
+    void mnuAbortRefresh_Click();
     void Restore();
     void cmdSE_Click();
     void cmdSupported_Click();
@@ -104,6 +113,7 @@ private:
     class SingleSiteWindow;
     class PresetWindow;
     class SiteListWindow;
+    class RefreshWindow;
     class UpdateWindow;
 
     void connectControls();
@@ -119,6 +129,8 @@ private:
     // The caption says so while the system asks for the administrator's password.
     void showAuthenticationPending(bool asking);
     void setUpSiteList();
+    void setUpSiteListMenu();
+    sites::PinRefreshRun& refreshRun();
     void keepCurrentRowSelected();
     void showTotalSites(std::int32_t sites);
     void setListedSites(std::int32_t rows);
@@ -151,6 +163,10 @@ private:
     bookmarks::HostsSiteSink m_importSink{m_store};
     std::unique_ptr<ImportWindow> m_importView;
     std::unique_ptr<bookmarks::ImportRun> m_import;
+    // The refresh of pins, made on first use; it goes before the busy state it may hold.
+    std::unique_ptr<RefreshWindow> m_refreshView;
+    std::unique_ptr<sites::PinRefreshRun> m_refresh;
+    QMenu* m_siteListMenu = nullptr;
     SiteListPresentation* m_presentation = nullptr;
     KeyPreview* m_keyPreview = nullptr;
     std::int16_t m_lastTab = 1;

@@ -19,6 +19,9 @@ expect() {
     fi
 }
 expect /usr/bin/fleetpath
+expect /usr/bin/fleetpathctl
+expect /usr/share/man/man1/fleetpathctl.1.gz
+expect /usr/share/bash-completion/completions/fleetpathctl
 expect /usr/share/applications/com.ombrel.Fleetpath.desktop
 expect /usr/share/metainfo/com.ombrel.Fleetpath.metainfo.xml
 expect /usr/share/icons/hicolor/scalable/apps/com.ombrel.Fleetpath.svg
@@ -47,12 +50,16 @@ grep -qx 'Exec=fleetpath' "$desktop" ||
 appstreamcli validate --no-net --pedantic \
     "$ROOT/usr/share/metainfo/com.ombrel.Fleetpath.metainfo.xml" >"$SCRATCH/appstream.log" 2>&1 ||
     { cat "$SCRATCH/appstream.log"; status=1; }
-man --warnings -l -Tutf8 "$ROOT/usr/share/man/man1/fleetpath.1.gz" >/dev/null 2>"$SCRATCH/man.log" || true
-if [ -s "$SCRATCH/man.log" ]; then cat "$SCRATCH/man.log"; status=1; fi
+for page in fleetpath fleetpathctl; do
+    man --warnings -l -Tutf8 "$ROOT/usr/share/man/man1/$page.1.gz" >/dev/null 2>"$SCRATCH/man.log" || true
+    if [ -s "$SCRATCH/man.log" ]; then cat "$SCRATCH/man.log"; status=1; fi
+done
 
 # The installed program answers its options without a display.
 version=$("$ROOT/usr/bin/fleetpath" --version)
 [ "$version" = "Fleetpath 3.0.0" ] || { echo "--version printed: $version"; status=1; }
+version=$("$ROOT/usr/bin/fleetpathctl" --version)
+[ "$version" = "fleetpathctl 3.0.0" ] || { echo "fleetpathctl --version printed: $version"; status=1; }
 
 # The package.
 (cd "$SCRATCH" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$SCRATCH/package" >"$SCRATCH/cpack.log" 2>&1) ||
@@ -74,7 +81,9 @@ else
     echo "lintian is not installed: the package's checks were skipped"
 fi
 dpkg-deb --contents "$deb" >"$SCRATCH/contents"
-grep -q './usr/bin/fleetpath$' "$SCRATCH/contents" || { echo "the package lacks /usr/bin/fleetpath"; status=1; }
+for file in ./usr/bin/fleetpath ./usr/bin/fleetpathctl ./usr/share/bash-completion/completions/fleetpathctl; do
+    grep -q " $file\$" "$SCRATCH/contents" || { echo "the package lacks $file"; status=1; }
+done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/polkit-1/actions/com.ombrel.fleetpath.policy |
     grep -q '>/usr/libexec/fleetpath/fleetpath-hosts-helper<' ||
     { echo "the package's polkit policy does not name its helper"; status=1; }

@@ -1,0 +1,107 @@
+#include "ui/frmRefresh.h"
+
+#include "controls/XDWButton.h"
+#include "sites/ICMP.h"
+#include "ui/Pictures.h"
+#include "ui_frmRefresh.h"
+
+#include <QHeaderView>
+
+namespace fp::ui {
+
+namespace {
+
+using sites::PinVerdict;
+
+QString dotted(const platform::Ipv4Address& address) {
+    return sites::ICMP::DottedAddress(address);
+}
+
+void setColumns(QTreeWidget* list, const QStringList& headers, const QList<int>& widths) {
+    list->setHeaderLabels(headers);
+    for (int column = 0; column < widths.size(); ++column)
+        list->header()->resizeSection(column, widths[column]);
+    list->header()->setStretchLastSection(true);
+}
+
+void addRow(QTreeWidget* list, const QStringList& columns) {
+    auto* item = new QTreeWidgetItem(list, columns);
+    // The reason can be long: the whole of it shows when the pointer rests on the row.
+    item->setToolTip(columns.size() - 1, columns.last());
+}
+
+} // namespace
+
+frmRefresh::frmRefresh(QWidget* parent)
+    : MessageDialog(parent), m_ui(std::make_unique<::Ui::frmRefresh>()) {
+    m_ui->setupUi(this);
+    finishForm();
+    setFormFont(m_ui->lblQuestion, 8.25, true);
+    for (QLabel* label : {m_ui->lblChanges, m_ui->lblKept})
+        setFormFont(label, 8.25, true);
+    showPicture(m_ui->Image1, QStringLiteral("question"));
+    setColumns(m_ui->lstChanges,
+               {QStringLiteral("Site"), QStringLiteral("Pinned address"),
+                QStringLiteral("New address"), QStringLiteral("Why")},
+               {130, 100, 100});
+    setColumns(m_ui->lstKept,
+               {QStringLiteral("Site"), QStringLiteral("Pinned address"), QStringLiteral("Why")},
+               {130, 100});
+    connect(m_ui->cmdYes, &controls::XDWButton::Click, this, [this] { answer(run::Answer::Yes); });
+    connect(m_ui->cmdNo, &controls::XDWButton::Click, this, [this] { answer(run::Answer::No); });
+}
+
+frmRefresh::~frmRefresh() = default;
+
+QString frmRefresh::question(qsizetype changes) {
+    return changes == 1
+               ? QStringLiteral("1 pinned address no longer serves its site. Write the "
+                                "replacement below to the hosts file?")
+               : QStringLiteral("%1 pinned addresses no longer serve their sites. Write the "
+                                "replacements below to the hosts file?")
+                     .arg(changes);
+}
+
+run::Answer frmRefresh::ask(const sites::RefreshPlan& plan, QWidget* parent) {
+    frmRefresh dialog(parent);
+    dialog.showPlan(plan);
+    dialog.exec();
+    return dialog.m_answer;
+}
+
+void frmRefresh::showPlan(const sites::RefreshPlan& plan) {
+    qsizetype changes = 0;
+    for (const PinVerdict& verdict : plan.verdicts) {
+        const QString host = verdict.pin.host;
+        const QString pinned = dotted(verdict.pin.address);
+        if (verdict.replacement) {
+            addRow(m_ui->lstChanges,
+                   {host, pinned, dotted(*verdict.replacement), verdict.reason()});
+            ++changes;
+        } else if (verdict.kind != PinVerdict::Kind::Current) {
+            addRow(m_ui->lstKept, {host, pinned, verdict.reason()});
+        }
+    }
+    m_ui->lblQuestion->setText(question(changes));
+    const bool kept = m_ui->lstKept->topLevelItemCount() > 0;
+    m_ui->lblKept->setText(kept ? QStringLiteral("Left as they are:")
+                                : QStringLiteral("Every other pinned address is current."));
+    m_ui->lstKept->setVisible(kept);
+    if (m_ui->lstChanges->topLevelItemCount() > 0)
+        m_ui->lstChanges->setCurrentItem(m_ui->lstChanges->topLevelItem(0));
+}
+
+bool frmRefresh::Form_KeyDown(int keyCode) {
+    return enterPresses(keyCode, [this] { answer(run::Answer::Yes); });
+}
+
+QString frmRefresh::message() const {
+    return m_ui->lblQuestion->text();
+}
+
+void frmRefresh::answer(run::Answer answer) {
+    m_answer = answer;
+    closeDialog();
+}
+
+} // namespace fp::ui
