@@ -3,7 +3,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
-qt6-qpa-plugins libgl-dev libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev \
+qt6-qpa-plugins libgl-dev libcurl4-openssl-dev libsodium-dev libxxhash-dev libgtest-dev libgmock-dev \
 libbenchmark-dev libcpp-httplib-dev xdg-utils xvfb xauth fonts-dejavu-core \
 desktop-file-utils appstream dpkg-dev man-db clang libclang-rt-14-dev util-linux \
 pkexec polkitd dbus-daemon"

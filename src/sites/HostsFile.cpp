@@ -1,7 +1,9 @@
 #include "sites/HostsFile.h"
 
+#include "platform/ContentDigest.h"
 #include "platform/Elevation.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/FileReader.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeError.h"
@@ -12,6 +14,8 @@
 #include <QSysInfo>
 
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace fp::sites::HostsFile {
 
@@ -58,6 +62,119 @@ void recover(const QString& file) {
         files::recoverInterruptedWrite(file);
 }
 
+// The file is read through a buffer of this size, reused piece after piece.
+constexpr qint64 kReadPiece = 256 * 1024;
+
+// Reads the rest of the file once, handing each piece to `take`.
+template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
+    while (const qint64 got = reader.read(buffer.get(), kReadPiece))
+        take(QByteArrayView(buffer.get(), got));
+}
+
+// The lines of the file, read by position from the file held open.
+class FileBytes final : public LineBytes {
+public:
+    explicit FileBytes(files::FileReader reader) : m_reader(std::move(reader)) {}
+    bool read(qint64 offset, qint64 length, char* into) const override {
+        try {
+            return m_reader.readAt(offset, into, length) == length;
+        } catch (const RuntimeError&) {
+            return false;
+        }
+    }
+
+private:
+    files::FileReader m_reader;
+};
+
+FileRows readRows(const QString& file) {
+    files::FileReader reader = files::FileReader::open(file);
+    const files::FileStamp stamp = reader.stamp();
+    const qint64 takenAt = files::wallClockNs();
+    auto lines = std::make_shared<SourceLines>();
+    lines->index.reserveFor(stamp.size);
+    platform::ContentDigest digest;
+    LineSplitter splitter;
+    const auto index = [&](const LineSpan& line) {
+        lines->index.append(line.fullLength());
+        if (lines->firstEnd == LineEnd::None)
+            lines->firstEnd = line.lineEnd;
+    };
+    readThrough(reader, [&](QByteArrayView piece) {
+        digest.add(piece);
+        splitter.feed(piece, index);
+    });
+    splitter.finish(index);
+    const FileFingerprint fingerprint(stamp, lines->index.size(), digest.value(), takenAt);
+    lines->bytes = std::make_shared<FileBytes>(std::move(reader));
+    return {SiteList(std::move(lines)), fingerprint};
+}
+
+// The rows of content just written to the file: the file is opened again to read them from,
+// but not read; when it holds something else already, the rows keep the content in memory.
+FileRows writtenRows(SiteList::Written written) {
+    const qint64 takenAt = files::wallClockNs();
+    const qint64 size = written.bytes.size();
+    const platform::ContentDigest::Value digest = platform::ContentDigest::of(written.bytes);
+    auto lines = std::make_shared<SourceLines>();
+    lines->firstEnd = firstLineEnd(written.bytes);
+    lines->index = std::move(written.index);
+    files::FileStamp stamp;
+    try {
+        files::FileReader reader = files::FileReader::open(path());
+        stamp = reader.stamp();
+        if (stamp.size == size)
+            lines->bytes = std::make_shared<FileBytes>(std::move(reader));
+    } catch (const RuntimeError&) {
+    }
+    if (!lines->bytes)
+        lines->bytes = bytesInMemory(std::move(written.bytes));
+    return {SiteList(std::move(lines)), FileFingerprint(stamp, size, digest, takenAt)};
+}
+
+// The line end that lines the program writes get: the first one in the file, LF without one.
+LineEnd lineEndOf(QByteArrayView content) {
+    const LineEnd first = firstLineEnd(content);
+    return first == LineEnd::None ? LineEnd::Lf : first;
+}
+
+// A file of up to this many lines takes new entries at its end.
+constexpr std::int32_t kAppendedUpTo = 1000;
+
+bool isBlankOrComment(QByteArrayView line) {
+    const QByteArrayView text = line.trimmed();
+    return text.isEmpty() || text.startsWith('#');
+}
+
+// Where a new entry goes in a file of more than kAppendedUpTo lines: right after the last
+// SiteEntry among the first kAppendedUpTo lines, or else right after the leading comment,
+// blank and loop-back lines. Nothing for a smaller file, which is appended to.
+std::optional<qint64> placeNearTheTop(QByteArrayView content) {
+    std::int32_t lines = 0;
+    bool leading = true;
+    qint64 afterLeading = 0;
+    std::optional<qint64> afterLastEntry;
+    forEachLine(content, [&](const LineSpan& line) {
+        if (++lines > kAppendedUpTo)
+            return;
+        const QByteArrayView text = content.sliced(line.start, line.length());
+        const qint64 next = line.start + line.fullLength();
+        leading = leading && (isBlankOrComment(text) || isLoopBackLine(text));
+        if (leading)
+            afterLeading = next;
+        if (isSiteEntry(text))
+            afterLastEntry = next;
+    });
+    if (lines <= kAppendedUpTo)
+        return std::nullopt;
+    return afterLastEntry.value_or(afterLeading);
+}
+
+bool endsOpen(QByteArrayView content) {
+    return !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
+}
+
 } // namespace
 
 QString path() {
@@ -74,21 +191,51 @@ void createIfMissing() {
 }
 
 std::int32_t countSites() {
-    const QByteArray content = files::readAll(path());
+    files::FileReader reader = files::FileReader::open(path());
     std::int64_t sites = 0;
-    forEachLine(content, [&](const LineSpan& line) {
-        if (line.end > line.start && content[line.start] != '#')
+    const auto count = [&](const LineSpan& line) {
+        if (line.end > line.start && line.first != '#')
             ++sites;
-    });
+    };
+    LineSplitter splitter;
+    readThrough(reader, [&](QByteArrayView piece) { splitter.feed(piece, count); });
+    splitter.finish(count);
     if (sites > std::numeric_limits<std::int32_t>::max())
         throw err::error(err::Overflow);
     return static_cast<std::int32_t>(sites);
 }
 
-SiteList read() {
+FileRows read() {
     const QString file = path();
     recover(file);
-    return SiteList::fromBytes(files::readAll(file));
+    return readRows(file);
+}
+
+bool holds(FileFingerprint& fingerprint) {
+    const std::optional<files::FileStamp> now = files::stampOf(path());
+    if (!now)
+        return false;
+    switch (fingerprint.judge(*now)) {
+    case FileFingerprint::Verdict::Same:
+        return true;
+    case FileFingerprint::Verdict::Changed:
+        return false;
+    case FileFingerprint::Verdict::CompareDigests:
+        break;
+    }
+    files::FileReader reader = files::FileReader::open(path());
+    const files::FileStamp stamp = reader.stamp();
+    const qint64 takenAt = files::wallClockNs();
+    platform::ContentDigest digest;
+    qint64 size = 0;
+    readThrough(reader, [&](QByteArrayView piece) {
+        digest.add(piece);
+        size += piece.size();
+    });
+    if (size != fingerprint.size() || digest.value() != fingerprint.digest())
+        return false;
+    fingerprint.restamp(stamp, takenAt);
+    return true;
 }
 
 void append(const QString& address, const QString& host, const QString& comment) {
@@ -97,21 +244,38 @@ void append(const QString& address, const QString& host, const QString& comment)
         return;
     const QString file = path();
     recover(file);
-    writeUnlocked(file, [&] {
-        QByteArray line = formatSiteEntry(address, host, comment);
-        const std::optional<char> last = files::lastByte(file);
-        if (last && *last != '\n' && *last != '\r')
-            line.prepend("\r\n");
-        files::append(file, line);
-    });
+    const QByteArray content = files::readAll(file);
+    const LineEnd end = lineEndOf(content);
+    QByteArray line = formatSiteEntry(address, host, comment, end);
+    const std::optional<qint64> place = placeNearTheTop(content);
+    if (!place) {
+        writeUnlocked(file, [&] {
+            if (endsOpen(content))
+                line.prepend(lineEndBytes(end));
+            files::append(file, line);
+        });
+        return;
+    }
+    const QByteArrayView before = QByteArrayView(content).first(*place);
+    const QByteArrayView after = QByteArrayView(content).sliced(*place);
+    if (endsOpen(before))
+        line.prepend(lineEndBytes(end));
+    // A lone CR before an empty LF line would read as one CR LF.
+    if (end == LineEnd::Cr && after.startsWith('\n'))
+        line.append('\n');
+    QByteArray replaced;
+    replaced.reserve(content.size() + line.size());
+    replaced.append(before).append(line).append(after);
+    files::replaceContents(file, replaced, kReadOnly);
 }
 
-void save(const SiteList& rows) {
-    if (madeByHelper(HostsRequest::Operation::Save, rows.toBytes()))
-        return;
-    // The new file is read-only before it takes the old one's place (the replacement puts
-    // right an interrupted write first).
-    files::replaceContents(path(), rows.toBytes(), kReadOnly);
+FileRows save(const SiteList& rows) {
+    SiteList::Written written = rows.render();
+    if (!madeByHelper(HostsRequest::Operation::Save, written.bytes))
+        // The new file is read-only before it takes the old one's place (the replacement puts
+        // right an interrupted write first).
+        files::replaceContents(path(), written.bytes, kReadOnly);
+    return writtenRows(std::move(written));
 }
 
 std::int32_t clear() {
@@ -122,12 +286,11 @@ std::int32_t clear() {
     QByteArray kept;
     std::int32_t keptLines = 0;
     forEachLine(content, [&](const LineSpan& line) {
-        const QByteArrayView text =
-            QByteArrayView(content).sliced(line.start, line.end - line.start);
-        if (!isSystemNameLine(text, machine))
+        const QByteArrayView whole = QByteArrayView(content).sliced(line.start, line.fullLength());
+        if (!isSystemNameLine(whole.first(line.length()), machine))
             return;
-        kept += text;
-        kept += "\r\n";
+        // Kept exactly, line end included.
+        kept += whole;
         ++keptLines;
     });
     save(SiteList::fromBytes(kept));

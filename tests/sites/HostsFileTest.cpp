@@ -58,7 +58,7 @@ TEST_F(HostsFileTest, OnlyALowerCaseWwwIsDropped) {
         QString host = QString::fromLatin1(given);
         store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString());
         EXPECT_EQ(host, QString::fromLatin1(written));
-        expected += "1.1.1.1\t" + QByteArray(written) + "\t# - Ombrel Fleetpath\r\n";
+        expected += "1.1.1.1\t" + QByteArray(written) + "\t# - Ombrel Fleetpath\n";
     }
     EXPECT_EQ(hostsContent(), expected);
 }
@@ -68,7 +68,7 @@ TEST_F(HostsFileTest, AddingToAFileWithoutAFinalLineEndStartsANewLine) {
     QString host = QStringLiteral("a.example");
     store.Add_To_List(QStringLiteral("1.1.1.1"), host, QStringLiteral("multi\r\nline"));
     EXPECT_EQ(hostsContent(),
-              "127.0.0.1 localhost\r\n1.1.1.1\ta.example\t#multi  line - Ombrel Fleetpath\r\n");
+              "127.0.0.1 localhost\n1.1.1.1\ta.example\t#multi  line - Ombrel Fleetpath\n");
 }
 
 TEST_F(HostsFileTest, AddingWithoutAHostsFileReportsAndChangesNothing) {
@@ -197,7 +197,7 @@ TEST_F(HostsFileTest, ALinkedHostsFileStaysALinkForAdditionsAndSaves) {
     ASSERT_TRUE(store.Save_Urls(list));
     EXPECT_TRUE(QFileInfo(hosts()).isSymLink());
     EXPECT_EQ(test::SandboxRoot::read(real + QStringLiteral("/hosts")),
-              "1.1.1.1\ta.example\t# - Ombrel Fleetpath\r\n");
+              "1.1.1.1\ta.example\t# - Ombrel Fleetpath\n");
     EXPECT_TRUE(readOnly());
 }
 
