@@ -70,8 +70,8 @@ inline long readFloor(const QString& path) {
     ::close(fd);
     long lines = 0;
     const char* end = buffer + (got > 0 ? got : 0);
-    for (const char* at = buffer; (at = static_cast<const char*>(std::memchr(
-                                       at, '\n', static_cast<size_t>(end - at))));
+    for (const char* at = buffer;
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));
          ++at)
         ++lines;
     std::free(buffer);

@@ -64,6 +64,7 @@ void recover(const QString& file) {
 
 // The file is read through a buffer of this size, reused piece after piece.
 constexpr qint64 kReadPiece = 256 * 1024;
+constexpr qsizetype kDigestStep = 8 * 1024;
 
 // Reads the rest of the file once, handing each piece to `take`.
 template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
@@ -92,21 +93,29 @@ FileRows readRows(const QString& file) {
     files::FileReader reader = files::FileReader::open(file);
     const files::FileStamp stamp = reader.stamp();
     const qint64 takenAt = files::wallClockNs();
-    auto lines = std::make_shared<SourceLines>();
-    lines->index.reserveFor(stamp.size);
+    LineIndex index;
+    index.reserveFor(stamp.size);
+    LineEnd firstEnd = LineEnd::None;
     platform::ContentDigest digest;
     LineSplitter splitter;
-    const auto index = [&](const LineSpan& line) {
-        lines->index.append(line.fullLength());
-        if (lines->firstEnd == LineEnd::None)
-            lines->firstEnd = line.lineEnd;
+    const auto take = [&](const LineSpan& line) {
+        index.append(line.fullLength());
+        if (firstEnd == LineEnd::None)
+            firstEnd = line.lineEnd;
     };
     readThrough(reader, [&](QByteArrayView piece) {
-        digest.add(piece);
-        splitter.feed(piece, index);
+        // A few KiB at a time, both while they are in the nearest cache.
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            digest.add(step);
+            splitter.feed(step, take);
+        }
     });
-    splitter.finish(index);
-    const FileFingerprint fingerprint(stamp, lines->index.size(), digest.value(), takenAt);
+    splitter.finish(take);
+    const FileFingerprint fingerprint(stamp, index.size(), digest.value(), takenAt);
+    auto lines = std::make_shared<SourceLines>();
+    lines->index = std::move(index);
+    lines->firstEnd = firstEnd;
     lines->bytes = std::make_shared<FileBytes>(std::move(reader));
     return {SiteList(std::move(lines)), fingerprint};
 }

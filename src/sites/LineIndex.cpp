@@ -9,14 +9,14 @@ namespace fp::sites {
 
 void LineIndex::reserveFor(qint64 fileSize) {
     // Pages that the lines never reach are never touched, so they cost no memory.
-    const auto lines = static_cast<size_t>(
-        std::min<qint64>(fileSize, std::numeric_limits<std::int32_t>::max()));
+    const auto lines =
+        static_cast<size_t>(std::min<qint64>(fileSize, std::numeric_limits<std::int32_t>::max()));
     m_lengths.reserve(lines);
     m_blockStarts.reserve(lines / kBlock + 1);
 }
 
-void LineIndex::append(qint64 length) {
-    if (m_lengths.size() >= static_cast<size_t>(std::numeric_limits<std::int32_t>::max()))
+void LineIndex::appendSlowly(qint64 length) {
+    if (m_lengths.size() >= kMaxLines)
         throw err::error(err::Overflow);
     if (m_lengths.size() % kBlock == 0)
         m_blockStarts.push_back(m_size);
@@ -46,11 +46,9 @@ qint64 LineIndex::length(std::int32_t line) const {
     const std::uint8_t length = m_lengths[static_cast<size_t>(line)];
     if (length != kLong)
         return length;
-    const auto found = std::lower_bound(
-        m_long.begin(), m_long.end(), line,
-        [](const std::pair<std::int32_t, qint64>& entry, std::int32_t wanted) {
-            return entry.first < wanted;
-        });
+    const auto found = std::lower_bound(m_long.begin(), m_long.end(), line,
+                                        [](const std::pair<std::int32_t, qint64>& entry,
+                                           std::int32_t wanted) { return entry.first < wanted; });
     return found->second;
 }
 

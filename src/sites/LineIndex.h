@@ -16,7 +16,14 @@ public:
     // Room for the lines of a file of this size, without copies while it grows.
     void reserveFor(qint64 fileSize);
     // The next line, `length` bytes with its line end.
-    void append(qint64 length);
+    void append(qint64 length) {
+        if (length < kLong && m_lengths.size() % kBlock != 0 && m_lengths.size() < kMaxLines) {
+            m_lengths.push_back(static_cast<std::uint8_t>(length));
+            m_size += length;
+        } else {
+            appendSlowly(length);
+        }
+    }
     // The last line grows by `bytes` (a line end written after it).
     void extendLast(qint64 bytes);
 
@@ -27,8 +34,12 @@ public:
     qint64 size() const { return m_size; }
 
 private:
+    static constexpr size_t kMaxLines = 0x7fffffff;
     static constexpr std::int32_t kBlock = 64;
     static constexpr std::uint8_t kLong = 255;
+
+    // A line that starts a block, is long, or is one too many.
+    void appendSlowly(qint64 length);
 
     std::vector<std::uint8_t> m_lengths;                 // kLong: see m_long
     std::vector<std::pair<std::int32_t, qint64>> m_long; // (line, length), in line order

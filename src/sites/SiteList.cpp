@@ -72,8 +72,8 @@ SiteList SiteList::fromBytes(QByteArray content) {
 SiteList::Place SiteList::locate(std::int32_t row) const {
     if (row < 0 || row >= count())
         throw err::error(err::InvalidProcedureCall);
-    const auto piece = static_cast<size_t>(std::upper_bound(m_ends.begin(), m_ends.end(), row) -
-                                           m_ends.begin());
+    const auto piece =
+        static_cast<size_t>(std::upper_bound(m_ends.begin(), m_ends.end(), row) - m_ends.begin());
     const std::int32_t before = piece == 0 ? 0 : m_ends[piece - 1];
     return {piece, row - before};
 }
@@ -134,10 +134,9 @@ void SiteList::setColumns(std::int32_t row, SiteColumns columns) {
     }
     const std::int32_t line = piece.first + place.offset;
     m_edited.push_back({std::move(columns), piece.source, line});
-    replacePiece(place.piece,
-                 {{piece.source, piece.first, place.offset},
-                  {-1, static_cast<std::int32_t>(m_edited.size() - 1), 1},
-                  {piece.source, line + 1, piece.count - place.offset - 1}});
+    replacePiece(place.piece, {{piece.source, piece.first, place.offset},
+                               {-1, static_cast<std::int32_t>(m_edited.size() - 1), 1},
+                               {piece.source, line + 1, piece.count - place.offset - 1}});
 }
 
 void SiteList::append(SiteColumns columns) {
@@ -173,9 +172,9 @@ void SiteList::append(const SiteList& other) {
 void SiteList::remove(std::int32_t row) {
     const Place place = locate(row);
     const Piece piece = m_pieces[place.piece];
-    replacePiece(place.piece, {{piece.source, piece.first, place.offset},
-                               {piece.source, piece.first + place.offset + 1,
-                                piece.count - place.offset - 1}});
+    replacePiece(place.piece,
+                 {{piece.source, piece.first, place.offset},
+                  {piece.source, piece.first + place.offset + 1, piece.count - place.offset - 1}});
 }
 
 void SiteList::clear() {

@@ -102,14 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
         } else if (action == 1 || (action == 0 && model.empty())) {
             const SiteColumns columns{fuzzedText(data), fuzzedText(data), fuzzedText(data)};
             list.append(columns);
-            QByteArray line = formatSiteEntry(columns.address, columns.host, columns.comment, list.lineEnd());
+            QByteArray line =
+                formatSiteEntry(columns.address, columns.host, columns.comment, list.lineEnd());
             line.chop(2);
             model.push_back({line, "\r\n"});
             edited.push_back(true);
         } else if (action == 2 && !model.empty()) {
             const SiteColumns columns{fuzzedText(data), fuzzedText(data), fuzzedText(data)};
             list.setColumns(row, columns);
-            QByteArray line = formatSiteEntry(columns.address, columns.host, columns.comment, list.lineEnd());
+            QByteArray line =
+                formatSiteEntry(columns.address, columns.host, columns.comment, list.lineEnd());
             line.chop(2);
             model[static_cast<size_t>(row)] = {line, "\r\n"};
             edited[static_cast<size_t>(row)] = true;

@@ -24,10 +24,9 @@ TEST(SiteEntry, LineIsAddressHostCommentMarkerAndTheFilesLineEnd) {
 }
 
 TEST(SiteEntry, LineBreaksInFieldsBecomeBlanks) {
-    const QByteArray line =
-        formatSiteEntry(QStringLiteral("1.2.3.4\r\n"), QStringLiteral("a\nb"),
-                        QStringLiteral("x\r\n127.0.0.1 evil") + QChar(0) + QStringLiteral("y"),
-                        LineEnd::CrLf);
+    const QByteArray line = formatSiteEntry(
+        QStringLiteral("1.2.3.4\r\n"), QStringLiteral("a\nb"),
+        QStringLiteral("x\r\n127.0.0.1 evil") + QChar(0) + QStringLiteral("y"), LineEnd::CrLf);
     EXPECT_EQ(line, QByteArray("1.2.3.4  \ta b\t#x  127.0.0.1 evil y - Ombrel Fleetpath\r\n"));
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_EQ(line.count('\r'), 1);

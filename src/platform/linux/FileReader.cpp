@@ -54,9 +54,9 @@ FileReader FileReader::open(const QString& path) {
     if (S_ISDIR(info.st_mode))
         fail(path, EISDIR);
     if (!S_ISREG(info.st_mode))
-        throw RuntimeError(err::PathFileAccessError,
-                           err::description(err::PathFileAccessError) + QStringLiteral(": ") +
-                               path + QStringLiteral(" is not a regular file"));
+        throw RuntimeError(err::PathFileAccessError, err::description(err::PathFileAccessError) +
+                                                         QStringLiteral(": ") + path +
+                                                         QStringLiteral(" is not a regular file"));
     // Blocking reads from here on: a regular file never waits anyway.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return reader;

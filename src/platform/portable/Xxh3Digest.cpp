@@ -1,6 +1,10 @@
 #include "platform/ContentDigest.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+// The library picks the widest vector unit of the processor at run time (AVX2, AVX-512).
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <new>
 
