@@ -165,14 +165,15 @@ std::optional<qint64> placeNearTheTop(QByteArrayView content) {
     qint64 afterLeading = 0;
     std::optional<qint64> afterLastEntry;
     forEachLine(content, [&](const LineSpan& line) {
-        if (++lines > kAppendedUpTo)
+        const bool early = ++lines <= kAppendedUpTo;
+        if (!early && !leading)
             return;
         const QByteArrayView text = content.sliced(line.start, line.length());
         const qint64 next = line.start + line.fullLength();
         leading = leading && (isBlankOrComment(text) || isLoopBackLine(text));
         if (leading)
             afterLeading = next;
-        if (isSiteEntry(text))
+        if (early && isSiteEntry(text))
             afterLastEntry = next;
     });
     if (lines <= kAppendedUpTo)
