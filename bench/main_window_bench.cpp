@@ -127,9 +127,8 @@ Report startProgram(const char* mode, double& seconds) {
     } else {
         ::close(pipeFds[0]);
     }
-    const qint64 startedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 started.time_since_epoch())
-                                 .count();
+    const qint64 startedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
     seconds = static_cast<double>(report.monotonicNs - startedNs) / 1e9;
     return report;
 }

@@ -72,9 +72,8 @@ void resolveFrom(benchmark::State& state, const PinnedFile& file) {
         return;
     }
     if (::mount(file.path().toUtf8().constData(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-        state.SkipWithError((std::string("skipped: bind over /etc/hosts: ") +
-                             std::strerror(errno))
-                                .c_str());
+        state.SkipWithError(
+            (std::string("skipped: bind over /etc/hosts: ") + std::strerror(errno)).c_str());
         return;
     }
     addrinfo hints{};

@@ -10,7 +10,7 @@
 
 #include <QLineEdit>
 #include <QTabBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include <memory>
 
@@ -59,7 +59,7 @@ protected:
     }
     QLineEdit* txtURL() const { return child<QLineEdit>("txtURL"); }
     QLineEdit* txtComment() const { return child<QLineEdit>("txtComment"); }
-    QTreeView* listView() const { return child<QTreeView>("ListView1"); }
+    QTableView* listView() const { return child<QTableView>("ListView1"); }
     QTabBar* tabs() const { return child<QTabBar>("TabStrip1"); }
 
     void selectRow(int row) const {

@@ -37,8 +37,11 @@ TEST(FileFingerprint, TheStampDecidesOnlyOnceTheFileHasSettled) {
         {"other size", settled, later, longer, Verdict::Changed},
         {"same size, new times", settled, later, touched, Verdict::CompareDigests},
         {"same size, another file", settled, later, replaced, Verdict::CompareDigests},
-        {"modified in the future", {1, 100, 4096, 2000 * kSecond, 1000 * kSecond}, later,
-         {1, 100, 4096, 2000 * kSecond, 1000 * kSecond}, Verdict::CompareDigests},
+        {"modified in the future",
+         {1, 100, 4096, 2000 * kSecond, 1000 * kSecond},
+         later,
+         {1, 100, 4096, 2000 * kSecond, 1000 * kSecond},
+         Verdict::CompareDigests},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

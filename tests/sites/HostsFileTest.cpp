@@ -345,8 +345,7 @@ TEST_F(HostsFileTest, EntriesInALargeFileGoNearTheTop) {
         {"first pin in a large file", leading, blockList(1000)},
         {"a later pin follows the program's last entry among the first 1,000 lines",
          leading + pin("one.example") + blockList(500) + pin("late.example"), blockList(1000)},
-        {"pins after line 1,000 are passed over", leading,
-         blockList(1200) + pin("old.example")},
+        {"pins after line 1,000 are passed over", leading, blockList(1200) + pin("old.example")},
         {"CR LF", "# hosts\r\n" + pin("one.example", "\r\n"), blockList(1000, "\r\n")},
         {"leading lines to the end", "# a\n" + QByteArray("#\n").repeated(1000) + "# last", ""},
     };

@@ -117,8 +117,8 @@ TEST(HostsLines, ContentCutAnywhereSplitsIntoTheSameLines) {
                 splitter.feed(bytes.sliced(first, second - first), take);
                 splitter.feed(bytes.sliced(second), take);
                 splitter.finish(take);
-                ASSERT_TRUE(std::equal(pieces.begin(), pieces.end(), whole.begin(), whole.end(),
-                                       same))
+                ASSERT_TRUE(
+                    std::equal(pieces.begin(), pieces.end(), whole.begin(), whole.end(), same))
                     << shown(content) << " cut at " << first << " and " << second;
             }
         }
