@@ -53,8 +53,8 @@ TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
     EXPECT_EQ(ask(Operation::Append, "10.0.0.2\tintranet\t"), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()),
               "127.0.0.1 localhost\n"
-              "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\r\n"
-              "10.0.0.2\tintranet\t# - Ombrel Fleetpath\r\n");
+              "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\n"
+              "10.0.0.2\tintranet\t# - Ombrel Fleetpath\n");
     EXPECT_FALSE(QFileInfo(hosts()).isWritable() &&
                  QFileInfo(hosts()).permissions() & QFile::WriteOwner);
 
