@@ -4,6 +4,7 @@
 // server holds none of them and the process's peak memory shows what the download keeps.
 #include "platform/Transfer.h"
 #include "update/Download.h"
+#include "update/UpdateServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,7 @@ void updateDownload(benchmark::State& state) {
     for (auto _ : state) {
         resetPeakMemory();
         const long before = residentKilobytes("VmRSS:");
-        fp::update::PendingDownload download(*transfer, url, target());
+        fp::update::PendingDownload download(*transfer, url, target(), fp::update::kSetupLimits);
         download.commit();
         growth = std::max(growth, residentKilobytes("VmHWM:") - before);
         if (download.size() != size)

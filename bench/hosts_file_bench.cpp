@@ -8,9 +8,9 @@
 //       --benchmark_repetitions=15 --benchmark_report_aggregates_only=true (one command)
 #include "BenchSupport.h"
 #include "errors/CErrHandler.h"
+#include "run/Pause.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsStore.h"
-#include "sites/Pause.h"
 
 #include "support/TestFiles.h"
 
@@ -137,7 +137,7 @@ void BM_Pause1000(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const double before = processCpuMilliseconds();
-        fp::sites::Pause(1000);
+        fp::run::Pause(1000);
         cpu += processCpuMilliseconds() - before;
     }
     state.counters["cpu_ms_per_pause"] = cpu / static_cast<double>(state.iterations());

@@ -81,7 +81,8 @@ void BM_ChooseEditUrls(benchmark::State& state) {
         window.selectTab(fp::ui::frmMain::EditUrls);
         QCoreApplication::processEvents(); // the view lays out and paints its rows
     }
-    state.counters["rows"] = window.siteList().count();
+    state.counters["rows"] =
+        window.findChild<QAbstractItemView*>(QStringLiteral("ListView1"))->model()->rowCount();
     state.counters["rss_mb"] = statusMegabytes("VmRSS");
 }
 BENCHMARK(BM_ChooseEditUrls)->Unit(benchmark::kMillisecond);

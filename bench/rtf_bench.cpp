@@ -1,5 +1,6 @@
 // The news reader on a large document: a 1 MB RTF document must fill its QTextDocument in
-// well under 50 ms.
+// well under 50 ms, and the time grows with the document (doubling it doubles the time) up
+// to the reader's limits, past which it stops growing.
 #include "update/rtf/RtfReader.h"
 
 #include <QGuiApplication>
@@ -41,8 +42,35 @@ void fillNews(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.SetComplexityN(rtf.size());
 }
-BENCHMARK(fillNews)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(fillNews)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 21)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// N empty paragraphs: past the reader's limit the rest is left out, so the time stops
+// growing with N.
+void fillParagraphs(benchmark::State& state) {
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < state.range(0); ++i)
+        rtf += "\\par ";
+    rtf += '}';
+    for (auto _ : state) {
+        QTextDocument document;
+        fp::update::rtf::fillDocument(document, rtf);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+}
+BENCHMARK(fillParagraphs)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void fillPlainText(benchmark::State& state) {
     const QByteArray text(state.range(0), 'x');

@@ -11,7 +11,8 @@
 # A target is tests/fuzz/TARGET.cpp with its seeds in tests/fuzz/corpus/TARGET/.
 set -eu
 cd "$(dirname "$0")/.."
-BUILD_DIR="${FLEETPATH_FUZZ_BUILD_DIR:-build-fuzz}"
+. scripts/common.sh
+FUZZ_DIR="${FLEETPATH_FUZZ_BUILD_DIR:-build-fuzz}"
 
 targets() {
     for folder in tests/fuzz/corpus/*/; do basename "$folder"; done
@@ -27,20 +28,20 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 0
 fi
 
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DFLEETPATH_FUZZ=ON -DFLEETPATH_BUILD_TESTS=OFF -DFLEETPATH_BUILD_BENCH=OFF >/dev/null
+if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
+    CC=clang CXX=clang++ fleetpath_configure "$FUZZ_DIR" \
+        -DFLEETPATH_FUZZ=ON -DFLEETPATH_TESTS=OFF -DFLEETPATH_BENCHMARKS=OFF
 fi
-cmake --build "$BUILD_DIR" --target fuzz_all
+cmake --build "$FUZZ_DIR" --target fuzz_all
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 if [ "${1:-}" = "--replay" ]; then
-    mkdir -p "$BUILD_DIR/work"
+    mkdir -p "$FUZZ_DIR/work"
     for target in $(targets); do
-        log="$BUILD_DIR/work/replay-$target.log"
-        if "$BUILD_DIR/tests/fuzz/fuzz_$target" -runs=0 "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        log="$FUZZ_DIR/work/replay-$target.log"
+        if "$FUZZ_DIR/tests/fuzz/fuzz_$target" -runs=0 "tests/fuzz/corpus/$target" >"$log" 2>&1; then
             echo "fuzz: $target: $(grep -E '^Done' "$log") over the seeds in tests/fuzz/corpus/$target"
         else
             cat "$log"
@@ -57,8 +58,15 @@ if [ ! -d "tests/fuzz/corpus/$target" ]; then
     echo "fuzz: no target $target; the targets are: $(targets | tr '\n' ' ')" >&2
     exit 2
 fi
-work="$BUILD_DIR/work/$target"
+work="$FUZZ_DIR/work/$target"
 mkdir -p "$work"
-# Long seeds (hives of 800 KB) are replayed whole by --replay; fuzzing works on short inputs.
-exec "$BUILD_DIR/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 \
+# Long seeds (hives of 800 KB) are replayed whole by --replay; fuzzing works on short inputs,
+# except where length itself brings faults out: hives of many keys and values, news of more
+# paragraphs than the reader shows.
+case "$target" in
+reg_hive) max_len=1048576 ;;
+rtf_fuzz) max_len=131072 ;;
+*) max_len=8192 ;;
+esac
+exec "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$work/" "$work" "tests/fuzz/corpus/$target"

@@ -1,12 +1,62 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when they are missing.
+# Installs the Debian packages that are missing for what is asked:
+#   scripts/setup.sh run    building and running the program (scripts/run.sh)
+#   scripts/setup.sh test   that, and the tests, benchmarks, fuzz replay and checks
+#                           (scripts/test.sh, .ci/run); the default
 set -eu
 
-PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
-qt6-qpa-plugins libgl-dev libcurl4-openssl-dev libsodium-dev libxxhash-dev libgtest-dev libgmock-dev \
-libbenchmark-dev libcpp-httplib-dev xdg-utils xvfb xauth fonts-dejavu-core \
-desktop-file-utils appstream dpkg-dev man-db clang libclang-rt-14-dev util-linux \
-pkexec polkitd dbus-daemon"
+# Building the program, its helper and the updater, and running them.
+RUN_PACKAGES="
+cmake
+ninja-build
+g++
+pkg-config
+qt6-base-dev
+qt6-base-dev-tools
+qt6-svg-dev
+qt6-qpa-plugins
+libgl-dev
+libcurl4-openssl-dev
+libsodium-dev
+libc-ares-dev
+libxxhash-dev
+xdg-utils
+fonts-dejavu-core
+pkexec
+"
+
+# Besides: the tests and benchmarks, the package check, the fuzz replay (clang and its
+# sanitizer runtimes), the real pkexec route (polkitd, a system bus), the format check.
+TEST_PACKAGES="
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+libcpp-httplib-dev
+xvfb
+xauth
+desktop-file-utils
+appstream
+dpkg-dev
+man-db
+clang
+libclang-rt-14-dev
+clang-format
+util-linux
+polkitd
+dbus-daemon
+libssl-dev
+dnsmasq-base
+lintian
+"
+
+case "${1:-test}" in
+run) PACKAGES="$RUN_PACKAGES" ;;
+test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+*)
+    echo "usage: scripts/setup.sh [run|test]" >&2
+    exit 64
+    ;;
+esac
 
 missing=""
 for package in $PACKAGES; do

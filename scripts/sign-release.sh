@@ -15,11 +15,13 @@
 #       public key built into the program.
 #
 # The work is done by the signing tool fleetpath-sign (src/updater), built here on first use
-# in the build folder $BUILD (default: build).
+# in the build folder (build/, or $FLEETPATH_BUILD_DIR).
 set -eu
 
+# The key and patch paths are the caller's: this script stays in the caller's folder.
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$here/build}
+. "$here/scripts/common.sh"
+build=$(cd "$here" && mkdir -p "$BUILD_DIR" && cd "$BUILD_DIR" && pwd)
 tool=$build/src/updater/fleetpath-sign
 
 usage() {
@@ -28,7 +30,7 @@ usage() {
 }
 
 if [ ! -x "$tool" ]; then
-    [ -f "$build/build.ninja" ] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    [ -f "$build/build.ninja" ] || (cd "$here" && fleetpath_configure "$build")
     cmake --build "$build" --target fleetpath-sign >/dev/null
 fi
 

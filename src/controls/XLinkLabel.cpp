@@ -2,6 +2,7 @@
 
 #include "controls/Accessibility.h"
 #include "controls/XPictureButton.h"
+#include "modules/modShellFileDisk.h"
 #include "platform/Launcher.h"
 
 #include <QAccessible>
@@ -114,8 +115,9 @@ QSize XLinkLabel::sizeHint() const {
 void XLinkLabel::open() {
     if (!isEnabled())
         return;
-    // A URL that cannot be opened does nothing visible.
-    platform::launcher().execute(QString(), m_url, QString(), QString());
+    const int result = platform::launcher().execute(QString(), m_url, QString(), QString());
+    if (modShellFileDisk::launchResult(result) != -1)
+        emit launchFailed(m_url);
 }
 
 void XLinkLabel::paintEvent(QPaintEvent*) {

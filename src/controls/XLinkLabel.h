@@ -55,11 +55,13 @@ public:
     QSize sizeHint() const override;
 
 public slots:
-    // Hands the URL to the desktop's opener; nothing happens while disabled.
+    // Hands the URL to the desktop's opener; nothing happens while disabled. When nothing
+    // could open it, launchFailed says so: the form tells the user.
     void open();
 
 signals:
     void PropertyChanged(const QString& name);
+    void launchFailed(const QString& url);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
+#include "sites/SingleSite.h"
 #include "sites/SiteEntry.h"
 
 namespace fp::bookmarks {
@@ -29,6 +30,16 @@ qsizetype schemeLength(const QString& text) {
 constexpr qsizetype kHttpLength = 7;  // "http://"
 constexpr qsizetype kHttpsLength = 8; // "https://"
 
+// What follows a URL's scheme: its authority loses a "user@" part and a port, its path stays.
+QString withoutUserAndPort(const QString& afterScheme) {
+    const qsizetype slash = afterScheme.indexOf(QLatin1Char('/'));
+    const QString authority = slash < 0 ? afterScheme : afterScheme.left(slash);
+    const QString host = sites::dropUserAndPort(authority);
+    if (host.size() == authority.size())
+        return afterScheme;
+    return slash < 0 ? host : host + afterScheme.mid(slash);
+}
+
 } // namespace
 
 QByteArray readBookmarkFile(const QString& path) {
@@ -44,12 +55,16 @@ QString decodeText(QByteArrayView bytes) {
 
 QString candidateFromUrl(const QString& url) {
     if (url.startsWith(QLatin1Char('h')))
-        return url.mid(url.size() > 4 && url[4] == QLatin1Char('s') ? kHttpsLength : kHttpLength);
-    return url.mid(schemeLength(url));
+        return withoutUserAndPort(
+            url.mid(url.size() > 4 && url[4] == QLatin1Char('s') ? kHttpsLength : kHttpLength));
+    const qsizetype scheme = schemeLength(url);
+    // Without "scheme://" there is no authority: "mailto:me@example.com" keeps its "@".
+    return scheme == 0 ? url : withoutUserAndPort(url.mid(scheme));
 }
 
 QString startPageCandidate(const QString& startPage) {
-    QString candidate = startPage.mid(schemeLength(startPage));
+    const qsizetype scheme = schemeLength(startPage);
+    QString candidate = scheme == 0 ? startPage : withoutUserAndPort(startPage.mid(scheme));
     if (candidate.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         candidate.remove(0, 4);
     return candidate;

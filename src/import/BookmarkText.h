@@ -42,10 +42,12 @@ QString decodeText(QByteArrayView bytes);
 
 // The candidate of a bookmarked URL: one beginning with "h" loses "http://" or "https://"
 // (seven or eight characters, by its fifth); any other loses its scheme up to "://" when it
-// has one, and is otherwise taken as it stands.
+// has one, and is otherwise taken as it stands. Where a scheme went, a "user@" part and a
+// port go too: the host is what is looked up.
 QString candidateFromUrl(const QString& url);
 
-// The candidate of the start page: its scheme and a leading "www." removed.
+// The candidate of the start page: its scheme (with a "user@" part and a port) and a leading
+// "www." removed.
 QString startPageCandidate(const QString& startPage);
 
 // The comment a favorite file gives its site: the file's name without its extension.

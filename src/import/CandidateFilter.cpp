@@ -17,6 +17,20 @@ bool isDecimalDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// One number of a dotted address: 0 to 255, written without leading zeros (which some
+// readers of the hosts file take for octal).
+bool isAddressNumber(QStringView text) {
+    if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text.front() == QLatin1Char('0')))
+        return false;
+    int value = 0;
+    for (const QChar c : text) {
+        if (!isDecimalDigit(c))
+            return false;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value <= 255;
+}
+
 } // namespace
 
 bool CandidateFilter::fitsHostNameRules(const QString& name) {
@@ -33,8 +47,28 @@ bool CandidateFilter::fitsHostNameRules(const QString& name) {
     return true;
 }
 
+bool CandidateFilter::startsWithDottedAddress(const QString& candidate) {
+    const QStringView text(candidate);
+    qsizetype start = 0;
+    for (int number = 1; number <= 4; ++number) {
+        qsizetype end = start;
+        while (end < text.size() && isDecimalDigit(text[end]) && end - start <= 3)
+            ++end;
+        if (!isAddressNumber(text.sliced(start, end - start)))
+            return false;
+        const bool last = number == 4;
+        const bool hostEnds = end == text.size() || QStringView(u"/:?#").contains(text[end]);
+        if (last)
+            return hostEnds;
+        if (hostEnds || text[end] != QLatin1Char('.'))
+            return false;
+        start = end + 1;
+    }
+    return false;
+}
+
 void CandidateFilter::enterCandidate() {
-    if (!CurrentSite.isEmpty() && isDecimalDigit(CurrentSite.front()))
+    if (startsWithDottedAddress(CurrentSite))
         Numerical_IP(CurrentSite);
     else
         CheckString(1, QString(kSupportedDomains[kFirstDomainIndex]), CurrentSite);
@@ -77,7 +111,7 @@ void CandidateFilter::acceptAt(qsizetype position, const QString& ending, QStrin
     // but without announcing it.
     if (!fitsHostNameRules(candidate))
         return;
-    m_view.showAdding(QStringLiteral("Adding: ") + candidate);
+    m_view.progress(QStringLiteral("Adding: ") + candidate);
     Do_Ping();
 }
 

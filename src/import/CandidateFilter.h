@@ -9,8 +9,8 @@ namespace fp::bookmarks {
 class ISiteSink;
 class IImportView;
 
-// Turns one bookmark's candidate (its URL without the scheme) into a SiteEntry: a numeric
-// address is written as it stands; any other candidate must end its host in a supported
+// Turns one bookmark's candidate (its URL without the scheme) into a SiteEntry: a dotted
+// IPv4 address is written as it stands; any other candidate must end its host in a supported
 // domain ending, is cut to that host, looked up, and written when the look-up succeeds.
 // Everything else is dropped without a word.
 class CandidateFilter {
@@ -25,9 +25,13 @@ public:
     // The ending being tested (see kSupportedDomains); 18 before every candidate.
     std::int16_t DomainIndex = 18;
 
-    // The entry rule every reader applies to CurrentSite: a candidate beginning with a
-    // decimal digit is a numeric address, any other is tested from ".com" on.
+    // The entry rule every reader applies to CurrentSite: a candidate whose host is a dotted
+    // IPv4 address (four numbers from 0 to 255) is a numeric address; any other, a host name
+    // beginning with a digit included, is tested from ".com" on.
     void enterCandidate();
+    // True when the candidate's host, the text before its first "/", ":", "?" or "#", is four
+    // numbers from 0 to 255 joined by dots.
+    static bool startsWithDottedAddress(const QString& candidate);
 
     // Finds the first ending of the table, from DomainIndex down, that occurs in the
     // candidate at or after `start` (1-based) either at its end or before a "/"; cuts the

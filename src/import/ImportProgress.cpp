@@ -56,17 +56,20 @@ QString standardCaption() {
            QStringLiteral(" - You MUST Be Connected To The Internet When Adding Sites.");
 }
 
-ClosingMessage closingMessage(RunOutcome outcome) {
+run::Message closingMessage(RunOutcome outcome) {
+    using Alignment = run::Message::Alignment;
     switch (outcome) {
     case RunOutcome::StartPageAdded:
-        return {false, QStringLiteral("All Bookmarks Have Been Processed. Your Internet Explorer "
-                                      "Start Page Has Also Been Added.")};
+        return run::Message::done(QStringLiteral("All Bookmarks Have Been Processed. Your Internet "
+                                                 "Explorer Start Page Has Also Been Added."),
+                                  Alignment::Centred);
     case RunOutcome::Cancelled:
-        return {true, QStringLiteral("Cancelled At Users Request.")};
+        return run::Message::info(QStringLiteral("Cancelled At Users Request."));
     case RunOutcome::No:
         break;
     }
-    return {false, QStringLiteral("All Bookmarks Have Been Processed.")};
+    return run::Message::done(QStringLiteral("All Bookmarks Have Been Processed."),
+                              Alignment::Centred);
 }
 
 } // namespace fp::bookmarks

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "run/RunView.h"
+
 #include <QLocale>
 #include <QString>
 
 #include <cstdint>
 
 namespace fp::bookmarks {
+
+// The browser whose bookmarks a run adds.
+enum class Browser { InternetExplorer, Netscape, Opera };
 
 // The source of the run being counted: it picks the total and the caption's text. An Opera
 // run counts as None, as the time between runs does.
@@ -34,10 +39,6 @@ QString standardCaption();
 
 // The message that closes a run: frmInfo for a cancelled one, else frmDone with its text
 // centred.
-struct ClosingMessage {
-    bool information = false; // frmInfo rather than frmDone
-    QString text;
-};
-ClosingMessage closingMessage(RunOutcome outcome);
+run::Message closingMessage(RunOutcome outcome);
 
 } // namespace fp::bookmarks

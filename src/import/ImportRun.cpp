@@ -8,12 +8,14 @@
 #include "import/SupportedDomains.h"
 #include "modules/CFileDialog.h"
 #include "modules/ModRegistry.h"
+#include "modules/modShellFileDisk.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
-#include "sites/Pause.h"
+#include "run/Pause.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace fp::bookmarks {
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kFavoritesPause = 500;
+// The first half second of a run, before its button offers "Abort".
+constexpr std::int32_t kStartPause = 500;
 
 // Raises a 32-bit count, failing with "Overflow" rather than wrapping.
 void raise(std::int32_t& count) {
@@ -44,6 +48,75 @@ constexpr std::int16_t kOpenBookmarkMaxFileSize = 2048;
 
 ImportRun::ImportRun(ISiteSink& sink, IImportView& view, platform::WindowHandle owner)
     : m_filter(sink, view), m_view(view), m_owner(owner) {}
+
+void ImportRun::Press() {
+    Procedure proc(QStringLiteral("frmMain cmdBookmarksGO_Click"));
+    proc.run([&] {
+        proc.at(110);
+        if (m_offersAbort) {
+            proc.at(120);
+            abortFromWindow();
+            return;
+        }
+        // A press let in by the wait of another run (this one's first half second included)
+        // starts nothing.
+        std::optional<run::BusyState::Hold> busy(std::in_place, m_view.busy());
+        if (!busy->entered())
+            return;
+        proc.at(130);
+        Clear_Collection();
+        proc.at(140);
+        m_view.progress(QStringLiteral("Preparing ..."));
+        m_view.showRunning(true);
+        m_view.enableOtherTabs(false);
+        m_view.enableSupported(false);
+        proc.at(150);
+        run::Pause(kStartPause);
+        if (!m_view.isOpen())
+            return;
+        proc.at(160);
+        m_offersAbort = true;
+        m_view.showAbortCaption(true);
+        proc.at(170);
+        const Browser browser = m_view.chosenBrowser();
+        const QString favorites = browser == Browser::InternetExplorer
+                                      ? modShellFileDisk::GetShellFavoritesLocation(m_owner)
+                                      : QString();
+        proc.at(180);
+        RunOutcome outcome = Run(browser, favorites);
+        if (m_cancelFlag)
+            outcome = RunOutcome::Cancelled;
+        proc.at(190);
+        m_view.showRunning(false);
+        m_view.showTotalBookmarks(0);
+        m_offersAbort = false;
+        m_view.showAbortCaption(false);
+        m_view.enableSupported(true);
+        proc.at(200);
+        // The run ends here; the caption after it is the import's own.
+        busy.reset();
+        m_view.setCaption(standardCaption());
+        if (m_view.isOpen())
+            m_view.tell(closingMessage(outcome));
+        proc.at(210);
+        m_view.showTotalSites();
+        m_view.enableOtherTabs(true);
+    });
+}
+
+void ImportRun::abortFromWindow() {
+    Abort();
+    m_view.showRunning(false);
+    m_view.enableSupported(true);
+    m_view.enableOtherTabs(true);
+    m_view.busy().setProgressCaption({});
+    m_view.setCaption(standardCaption());
+}
+
+void ImportRun::stopIfClosed() {
+    if (!m_view.isOpen() && !m_cancelFlag)
+        Abort();
+}
 
 RunOutcome ImportRun::Run(Browser browser, const QString& favoritesFolder) {
     if (m_running)
@@ -100,6 +173,7 @@ void ImportRun::Reset() {
         // A favorite with several URLs counts each; the bar and the caption stop at the end.
         m_view.showProgress(std::min(m_processedCount, std::max(total, 0)),
                             progressCaption(m_source, m_processedCount, total));
+        stopIfClosed();
     });
 }
 
@@ -120,7 +194,10 @@ void ImportRun::FilesSearch(QString& folder, const QString& pattern) {
         if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
         proc.at(120);
-        searchFiles(folder, pattern, m_items, [this] { m_view.processEvents(); });
+        searchFiles(folder, pattern, m_items, [this] {
+            m_view.processEvents();
+            stopIfClosed();
+        });
     });
 }
 
@@ -131,7 +208,7 @@ void ImportRun::IE_Add() {
         m_favoriteTotal = countOf(m_items);
         m_view.showTotalBookmarks(m_favoriteTotal);
         proc.at(120);
-        sites::Pause(kFavoritesPause);
+        run::Pause(kFavoritesPause);
         proc.at(130);
         m_view.setProgressMax(m_favoriteTotal);
         m_processedCount = 0;
@@ -169,7 +246,8 @@ void ImportRun::addStartPage(const QString& page) {
         return;
     m_outcome = RunOutcome::StartPageAdded;
     m_filter.SiteComment = QStringLiteral("Homepage");
-    m_view.showAdding(QStringLiteral("Adding Startpage: ") + page);
+    stopIfClosed();
+    m_view.progress(QStringLiteral("Adding Startpage: ") + page);
     raise(m_favoriteTotal);
     m_view.setProgressMax(m_favoriteTotal);
     m_filter.CurrentSite = startPageCandidate(page);
@@ -214,7 +292,8 @@ void ImportRun::NS_Add(bool netscape) {
                 dialog.setDefaultExt(QStringLiteral("htm"));
                 dialog.setDialogTitle(
                     QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-                dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm"));
+                // Firefox's and Chrome's exports end in ".html".
+                dialog.setFilter(QStringLiteral("Bookmark.htm|*.htm;*.html"));
             } else {
                 dialog.setDefaultExt(QStringLiteral("adr"));
                 dialog.setDialogTitle(QStringLiteral("Select Your Opera Bookmark File"));

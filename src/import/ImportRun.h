@@ -15,17 +15,24 @@ namespace fp::bookmarks {
 class ISiteSink;
 class IImportView;
 
-// The browser whose bookmarks a run adds.
-enum class Browser { InternetExplorer, Netscape, Opera };
-
 // The import's state and procedures, owned by the main window for as long as it lives. The
-// window's button handler shows and hides its controls and calls Run, or Abort while a run is
-// going on; everything the run shows goes through the view.
+// window's button handler calls Press; everything the run shows goes through the view.
 //
 // Each procedure reports its own failures through the ErrorHandler and returns normally.
 class ImportRun {
 public:
     ImportRun(ISiteSink& sink, IImportView& view, platform::WindowHandle owner = 0);
+
+    // A press of the GO button. Idle, it starts a run of the browser that the window chooses:
+    // the tab shows the run, the window's busy state is held, and half a second later the
+    // button offers "Abort"; the run ends with its closing message and the tab at rest. While
+    // the button offers "Abort" (the press arrives in one of the run's waits) it aborts the
+    // run. A press in the first half second, or while another run holds the window, starts
+    // nothing.
+    void Press();
+    // True from the end of the first half second to the end of the run: the button reads
+    // "Abort".
+    bool offersAbort() const { return m_offersAbort; }
 
     // Runs one browser's import from empty collections, the cancel flag cleared: the
     // Favorites folder is used by Internet Explorer only (empty: no favorites). Returns how
@@ -68,6 +75,11 @@ public:
     RunOutcome Outcome() const { return m_outcome; }
 
 private:
+    // The display goes back to idle at once; the run stops before its next bookmark and ends
+    // itself (the button keeps "Abort" until then).
+    void abortFromWindow();
+    // A window closed during a run stops it before its next bookmark.
+    void stopIfClosed();
     void collect(Bookmark&& bookmark);
     void processCollected();
     void addFavorite(const QString& path);
@@ -79,6 +91,7 @@ private:
     IImportView& m_view;
     platform::WindowHandle m_owner;
     bool m_running = false;
+    bool m_offersAbort = false;
     bool m_cancelFlag = false;
     RunOutcome m_outcome = RunOutcome::No;
     BookmarkSource m_source = BookmarkSource::None;

@@ -4,6 +4,13 @@ namespace fp::bookmarks {
 
 namespace {
 
+// Opera 7 and later give every entry an "ID=" line before its name: a field of the entry,
+// passed over like its name. Only the start of the line counts, so a URL holding "?ID=" still
+// closes its entry.
+bool isIdLine(QByteArrayView line) {
+    return line.trimmed().startsWith("ID=");
+}
+
 // Walks the entries; visit(closingLine, name) for each closed entry, until it returns false.
 template <class Visit> void forEachEntry(QByteArrayView content, Visit&& visit) {
     bool inEntry = false;
@@ -18,6 +25,8 @@ template <class Visit> void forEachEntry(QByteArrayView content, Visit&& visit) 
             name = line.sliced(at + 5);
             return true;
         }
+        if (isIdLine(line))
+            return true;
         inEntry = false;
         if (!visit(line, name))
             return false;

@@ -2,6 +2,7 @@
 
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
+#include "sites/NameLookUp.h"
 
 namespace fp::bookmarks {
 
@@ -9,11 +10,7 @@ std::optional<QString> HostsSiteSink::resolve(const QString& host) {
     sites::ICMP icmp;
     // The echo's verdict does not matter: a host that resolves is pinned even when it does
     // not answer echo requests.
-    icmp.DoPing(host);
-    const QString address = icmp.LastIP();
-    if (address.isEmpty() || address == sites::ICMP::notFoundText())
-        return std::nullopt;
-    return address;
+    return sites::lookUp(icmp, host).address;
 }
 
 bool HostsSiteSink::add(const QString& address, QString& host, const QString& comment) {

@@ -23,10 +23,13 @@ bool fileExists(const QString& path);
 bool folderExists(const QString& path);
 
 // Attributes: Archive alone gives the owner back the right to write; with ReadOnly every
-// write permission is removed.
+// write permission is removed. Only a regular file has them: anything else is refused and
+// keeps its mode.
 void setAttributes(const QString& path, int attributes);
 int attributes(const QString& path);
 
+// Reading and writing refuse anything but a regular file (error 75) without blocking on it: a
+// pipe or a device at a file's place is never opened for reading or writing.
 QByteArray readAll(const QString& path);
 std::optional<char> lastByte(const QString& path);
 
@@ -37,25 +40,20 @@ void append(const QString& path, const QByteArray& bytes);
 void createEmpty(const QString& path);
 
 // Replaces the whole content so that at every moment the file is whole, with its intended
-// mode: the old content, or the new one. A symbolic link is followed and its target replaced
-// in the target's own folder. A temporary file beside the target gets the content, the
-// file's owner and its final mode (its mode now, changed by `attributes` when given), is
-// flushed and renamed over the target; the folder is flushed after. Where the rename is
-// refused (a bind-mounted file), a verified backup copy is made beside the file first and the
-// content is written in place; a write that cannot be made safe that way is refused with a
-// failure saying why. What an interrupted replacement left is tidied first (see below).
+// mode: the old content, or the new one. The file keeps its owner and its mode, changed by
+// `attributes` when given. How, and how an interrupted replacement is put right, is told in
+// platform/Replacement.h.
 void replaceContents(const QString& path, const QByteArray& bytes);
 void replaceContents(const QString& path, const QByteArray& bytes, int attributes);
 
-// Tidies what interrupted replacements of the file left: removes the program's own temporary
-// files beside it that no running save holds, and restores the file from the backup of an
-// interrupted write in place. When the file was changed by someone else after such a write,
-// both are kept: the backup is renamed to a name that says so and a failure reports it.
-void recoverInterruptedWrite(const QString& path);
-
-// The names the program gives its temporary and backup files beside `name`.
-bool isTemporaryOf(const QString& candidate, const QString& name);
-QString backupPathOf(const QString& path);
+// The file that a write to `path` changes, for a process that writes with root's rights on
+// the system (outside a sandbox): a symbolic link is followed only when every folder on the
+// way, the link and the file it leads to belong to root and nobody else may write them, since
+// whoever could change one of them could lead the write to any file. Anything else is refused
+// (error 70), and so is anything but a regular file (error 75). A missing file is named where
+// it would be made. Any other process gets the path back as it is: each operation follows its
+// links.
+QString privilegedTarget(const QString& path);
 
 // Deletes a file; a missing file is error 53.
 void remove(const QString& path);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace fp::platform {
 
@@ -46,5 +47,16 @@ inline ILauncher& launcher() {
 
 // True while the process with that id has not ended.
 bool processStillRunning(qint64 processId);
+
+// The desktop's opener is given a short while to say whether it could open its target; one
+// still at work by then counts as a success (it may keep the program it started in the
+// foreground). When it later ends without having opened anything (no program for the target:
+// xdg-open's status 3 or 4, which it can take seconds to reach on a busy machine), the late
+// failure is told with the target. The notice is called from another thread.
+using LateLaunchFailureNotice = std::function<void(const QString& target)>;
+void setLateLaunchFailureNotice(LateLaunchFailureNotice notice);
+void tellLateLaunchFailure(const QString& target);
+// How long the opener's verdict is waited for, in milliseconds; tests shorten it.
+void setOpenerVerdictWindow(int milliseconds);
 
 } // namespace fp::platform

@@ -7,10 +7,16 @@ namespace fp::platform {
 // The folders the program works in. With FLEETPATH_ROOT set, all of them lie inside it.
 QString sandboxRoot();      // FLEETPATH_ROOT, or empty
 QString windowsDirectory(); // /etc, or $FLEETPATH_ROOT/windows; no trailing separator
-QString programFolder();    // where the program keeps its own files (see below)
-QString dataFolder();       // where the program's installed data (the help) is read from
-QString homeFolder();       // the user's home, or $FLEETPATH_ROOT/home
-QString registryFolder();   // where the registry hives live
+// The system's hosts file and the other list beside it. On the system their names are fixed,
+// /etc/hosts (the one name the resolver reads) and /etc/Hosts.lit; inside a sandbox they are
+// "Hosts" and "Hosts.lit" in its windows folder, found without regard to case (an exact
+// name first).
+QString hostsFile();
+QString otherHostsList();
+QString programFolder();  // where the program keeps its own files (see below)
+QString dataFolder();     // where the program's installed data (the help) is read from
+QString homeFolder();     // the user's home, or $FLEETPATH_ROOT/home
+QString registryFolder(); // where the registry hives live
 QString currentDirectory();
 
 // Where a program whose executable lies in `executableFolder` keeps its files. In a build

@@ -35,9 +35,19 @@ enum TransferError : std::int32_t {
     TransferBusy = 35764, // a transfer is already running on this object
 };
 
+// What one transfer may take. A body longer than `maxBytes` is refused: a reply that declares
+// a longer one before any of its body is taken, any other as soon as it passes the size. The
+// whole transfer must end within the deadline, however steadily its bytes come; beside it,
+// the idle time-out ends a transfer that makes no progress.
+struct TransferLimits {
+    qint64 maxBytes = 0;
+    int deadlineMilliseconds = 0;
+};
+
 // One HTTP GET at a time, synchronous: the call returns when the whole reply has arrived.
 // The body is returned whatever the HTTP status (a missing file gives the server's error
-// page); a transfer that gets no reply throws fp::RuntimeError with a TransferError number.
+// page); a transfer that gets no reply, or more than its limits allow, throws fp::RuntimeError
+// with a TransferError number. A redirect may not leave https for plain http.
 // While it runs, window events are processed through the platform clock's wait, so an event
 // handler may call cancel(); a second get() meanwhile is refused with TransferBusy.
 class ITransfer {
@@ -52,14 +62,20 @@ public:
 
     // Called on the calling thread each time the transfer moves to another state.
     virtual void setStateHandler(StateHandler handler) = 0;
-    // How long the transfer may go without any progress before it fails as timed out.
+    // How long the transfer may go without any progress before it fails as timed out. A body
+    // that comes slower than kMinimumBytesPerSecond for as long fails the same way.
     virtual void setTimeout(int milliseconds) = 0;
+    static constexpr long kMinimumBytesPerSecond = 1024;
+    // Trusts the certificates of this PEM file instead of the system's, for a server with a
+    // certificate of its own (the tests' local https server).
+    virtual void setCertificateAuthorities(const QString& pemFile) = 0;
 
-    virtual QByteArray getBytes(const QString& url) = 0;
+    virtual QByteArray getBytes(const QString& url, const TransferLimits& limits) = 0;
     // The body as text (UTF-8, the program's code page).
-    virtual QString getText(const QString& url) = 0;
+    virtual QString getText(const QString& url, const TransferLimits& limits) = 0;
     // Streams the body into the sink instead of holding it.
-    virtual void getStreamed(const QString& url, const Sink& sink) = 0;
+    virtual void getStreamed(const QString& url, const TransferLimits& limits,
+                             const Sink& sink) = 0;
 
     // Ends the running transfer (its get() then fails with TransferAborted); harmless when
     // none is running.

@@ -2,16 +2,17 @@
 
 #include "errors/Procedure.h"
 #include "preset/SearchEngines.h"
+#include "run/Pause.h"
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
-#include "sites/Pause.h"
+#include "sites/NameLookUp.h"
 
 namespace fp::preset {
 
 PresetRun::PresetRun(sites::HostsStore& store, PresetView& view) : m_store(store), m_view(view) {}
 
 void PresetRun::run() {
-    const sites::BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     addAll();
@@ -23,7 +24,7 @@ void PresetRun::addAll() {
     proc.run([&] {
         proc.at(110);
         m_view.showWorking(true);
-        sites::Pause(1000);
+        run::Pause(1000);
         if (!m_view.isOpen())
             return;
         proc.at(120);
@@ -33,15 +34,14 @@ void PresetRun::addAll() {
         m_view.loadResults();
         proc.at(140);
         for (const PresetRow& row : presetRows()) {
-            const bool answered = icmp.DoPing(row.pingHost);
+            const sites::LookUp found = sites::lookUp(icmp, row.pingHost);
             m_view.progress(row.statusText);
-            const QString address = icmp.LastIP();
-            if (!answered && (address == sites::ICMP::notFoundText() || address.isEmpty())) {
+            if (!found.address) {
                 m_view.progress(row.failureText);
                 continue;
             }
             QString host = row.writtenHost;
-            const bool added = m_store.Add_To_List(address, host, row.comment);
+            const bool added = m_store.Add_To_List(*found.address, host, row.comment);
             if (!m_view.isOpen())
                 return; // what was written stays; nobody is left to show the rest to
             if (!added) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sites/RunView.h"
+#include "run/RunView.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ namespace fp::preset {
 
 // The window of the preset run: besides the adding controls and the status line (progress),
 // the example line that the status line covers, and the result dialog.
-class PresetView : public sites::AddingView {
+class PresetView : public run::AddingView {
 public:
     virtual void showExample(bool shown) = 0;
     // Loads the result dialog hidden; one still loaded from an earlier run keeps its labels.

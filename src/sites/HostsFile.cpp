@@ -6,6 +6,7 @@
 #include "platform/FileReader.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Replacement.h"
 #include "platform/RuntimeError.h"
 #include "sites/HostsLines.h"
 #include "sites/HostsRequest.h"
@@ -20,21 +21,23 @@
 namespace fp::sites::HostsFile {
 
 namespace files = platform::files;
+namespace replacement = platform::replacement;
 
 namespace {
 
 constexpr int kWritable = files::Archive;
 constexpr int kReadOnly = files::Archive | files::ReadOnly;
 
-// Runs a write with the read-only attribute lifted, and puts it back however the write ends.
+// Runs a write with the read-only attribute lifted; the file is read-only after it, or has its
+// attributes from before when nothing was written.
 template <class Write> void writeUnlocked(const QString& file, Write&& write) {
+    const int before = files::attributes(file);
     files::setAttributes(file, kWritable);
     try {
         write();
     } catch (...) {
         try {
-            if (files::fileExists(file))
-                files::setAttributes(file, kReadOnly);
+            files::setAttributes(file, before);
         } catch (...) {
         }
         throw;
@@ -59,7 +62,7 @@ bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload =
 // the folder's permissions (and asking for a password at start-up is not wanted).
 void recover(const QString& file) {
     if (!platform::elevation().needed(file))
-        files::recoverInterruptedWrite(file);
+        replacement::recover(file);
 }
 
 // The file is read through a buffer of this size, reused piece after piece.
@@ -188,11 +191,11 @@ bool endsOpen(QByteArrayView content) {
 } // namespace
 
 QString path() {
-    return files::resolve(platform::windowsDirectory(), QStringLiteral("Hosts"));
+    return platform::hostsFile();
 }
 
 void createIfMissing() {
-    const QString file = path();
+    const QString file = files::privilegedTarget(path());
     recover(file);
     if (files::fileExists(file) || madeByHelper(HostsRequest::Operation::Create))
         return;
@@ -252,7 +255,7 @@ void append(const QString& address, const QString& host, const QString& comment)
     if (madeByHelper(HostsRequest::Operation::Append,
                      HostsRequest::appendPayload(address, host, comment)))
         return;
-    const QString file = path();
+    const QString file = files::privilegedTarget(path());
     recover(file);
     const QByteArray content = files::readAll(file);
     const LineEnd end = lineEndOf(content);
@@ -281,11 +284,17 @@ void append(const QString& address, const QString& host, const QString& comment)
 
 FileRows save(const SiteList& rows) {
     SiteList::Written written = rows.render();
-    if (!madeByHelper(HostsRequest::Operation::Save, written.bytes))
-        // The new file is read-only before it takes the old one's place (the replacement puts
-        // right an interrupted write first).
-        files::replaceContents(path(), written.bytes, kReadOnly);
+    if (!madeByHelper(HostsRequest::Operation::Save, written.bytes)) {
+        replacement::BytesSource source(written.bytes);
+        replaceWith(source);
+    }
     return writtenRows(std::move(written));
+}
+
+void replaceWith(replacement::Source& content) {
+    // The new file is read-only before it takes the old one's place (the replacement puts
+    // right an interrupted write first).
+    replacement::replace(files::privilegedTarget(path()), content, kReadOnly);
 }
 
 std::int32_t clear() {
@@ -308,14 +317,14 @@ std::int32_t clear() {
 }
 
 QString otherListPath() {
-    return files::resolve(platform::windowsDirectory(), QStringLiteral("Hosts.lit"));
+    return platform::otherHostsList();
 }
 
 void restoreOtherList() {
     if (madeByHelper(HostsRequest::Operation::Restore))
         return;
-    const QString other = otherListPath();
-    const QString file = path();
+    const QString other = files::privilegedTarget(otherListPath());
+    const QString file = files::privilegedTarget(path());
     recover(file);
     if (files::fileExists(file))
         files::setAttributes(file, kWritable);
@@ -328,6 +337,18 @@ void restoreOtherList() {
         files::replaceContents(file, files::readAll(other));
         files::remove(other);
     }
+}
+
+bool interruptedWriteNeedsHelper() {
+    const QString file = path();
+    return platform::elevation().needed(file) &&
+           replacement::leftoversOf(file) != replacement::Leftovers::None;
+}
+
+void repairInterruptedWrite() {
+    if (madeByHelper(HostsRequest::Operation::Repair))
+        return;
+    replacement::recover(files::privilegedTarget(path()));
 }
 
 } // namespace fp::sites::HostsFile

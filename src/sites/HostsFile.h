@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace fp::platform::replacement {
+class Source;
+} // namespace fp::platform::replacement
+
 namespace fp::sites {
 
 // Rows of the hosts file, read from it or just written to it, and what the file then held.
@@ -53,6 +57,8 @@ void append(const QString& address, const QString& host, const QString& comment)
 // and it is read-only throughout. The content is built once; the returned rows are the lines
 // as written, read from the new file when they are shown (it is not read back meanwhile).
 FileRows save(const SiteList& rows);
+// The same with the content as it comes, written here (the helper's side of a save).
+void replaceWith(platform::replacement::Source& content);
 
 // Empties the file (never leaving it missing) but for the lines the machine needs for its
 // own names (loop-back addresses with localhost-style names or the machine's host name),
@@ -63,6 +69,13 @@ std::int32_t clear();
 QString otherListPath();
 // Gives the other list the hosts file's name, replacing the hosts file in one step.
 void restoreOtherList();
+
+// True when an interrupted write left something beside the hosts file (the file itself may be
+// torn) that only the helper may put right, since the running user may not write there.
+bool interruptedWriteNeedsHelper();
+// Puts right what an interrupted write left, through the helper where it must be (see
+// platform/Replacement.h for what is put back and what is kept).
+void repairInterruptedWrite();
 
 } // namespace HostsFile
 

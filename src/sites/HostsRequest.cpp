@@ -2,9 +2,6 @@
 
 #include "platform/ErrorNumbers.h"
 #include "platform/RuntimeError.h"
-#include "sites/HostsFile.h"
-
-#include <QList>
 
 namespace fp::sites::HostsRequest {
 
@@ -13,14 +10,13 @@ namespace {
 struct OperationName {
     Operation operation;
     const char* name;
-    bool takesPayload;
+    qsizetype maxPayload;
 };
 
 constexpr OperationName kOperations[] = {
-    {Operation::Create, "CREATE", false},
-    {Operation::Append, "APPEND", true},
-    {Operation::Save, "SAVE", true},
-    {Operation::Restore, "RESTORE", false},
+    {Operation::Create, "CREATE", 0},       {Operation::Append, "APPEND", kMaxEntry},
+    {Operation::Save, "SAVE", kMaxPayload}, {Operation::Restore, "RESTORE", 0},
+    {Operation::Repair, "REPAIR", 0},
 };
 
 const OperationName& entryOf(Operation operation) {
@@ -32,16 +28,6 @@ const OperationName& entryOf(Operation operation) {
 
 [[noreturn]] void refuse(const QString& why) {
     throw RuntimeError(err::InvalidProcedureCall, QStringLiteral("Invalid request: ") + why);
-}
-
-// Address, host and comment: split at the first two TABs, since a comment may hold TABs.
-QList<QByteArray> appendFields(const QByteArray& payload) {
-    const qsizetype first = payload.indexOf('\t');
-    const qsizetype second = first < 0 ? -1 : payload.indexOf('\t', first + 1);
-    if (second < 0)
-        return {payload};
-    return {payload.left(first), payload.mid(first + 1, second - first - 1),
-            payload.mid(second + 1)};
 }
 
 } // namespace
@@ -62,67 +48,16 @@ Header parseHeader(QByteArrayView line) {
     const qlonglong length = line.sliced(blank + 1).toByteArray().toLongLong(&ok);
     if (!ok || length < 0)
         refuse(QStringLiteral("bad length"));
-    if (length > kMaxPayload)
-        refuse(QStringLiteral("payload too large"));
     for (const OperationName& entry : kOperations) {
-        if (name == QByteArrayView(entry.name)) {
-            if (!entry.takesPayload && length != 0)
-                refuse(QStringLiteral("no payload belongs to ") + QLatin1String(entry.name));
-            return {entry.operation, static_cast<qsizetype>(length)};
-        }
+        if (name != QByteArrayView(entry.name))
+            continue;
+        if (entry.maxPayload == 0 && length != 0)
+            refuse(QStringLiteral("no payload belongs to ") + QLatin1String(entry.name));
+        if (length > entry.maxPayload)
+            refuse(QStringLiteral("payload too large"));
+        return {entry.operation, static_cast<qsizetype>(length)};
     }
     refuse(QStringLiteral("unknown operation"));
-}
-
-void validate(const Request& request) {
-    if (request.payload.contains('\0'))
-        refuse(QStringLiteral("NUL byte"));
-    if (request.payload.size() > kMaxPayload)
-        refuse(QStringLiteral("payload too large"));
-    const OperationName& entry = entryOf(request.operation);
-    if (!entry.takesPayload && !request.payload.isEmpty())
-        refuse(QStringLiteral("no payload belongs to ") + QLatin1String(entry.name));
-    if (request.operation == Operation::Append && appendFields(request.payload).size() != 3)
-        refuse(QStringLiteral("an entry is address, host and comment"));
-}
-
-void execute(const Request& request) {
-    validate(request);
-    switch (request.operation) {
-    case Operation::Create:
-        HostsFile::createIfMissing();
-        return;
-    case Operation::Append: {
-        const QList<QByteArray> fields = appendFields(request.payload);
-        HostsFile::append(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]),
-                          QString::fromUtf8(fields[2]));
-        return;
-    }
-    case Operation::Save:
-        // A list read from the bytes writes back exactly those bytes.
-        HostsFile::save(SiteList::fromBytes(request.payload));
-        return;
-    case Operation::Restore:
-        HostsFile::restoreOtherList();
-        return;
-    }
-}
-
-QString describe(const Request& request) {
-    switch (request.operation) {
-    case Operation::Create:
-        return QStringLiteral("created the hosts file if it was missing");
-    case Operation::Append: {
-        const QList<QByteArray> fields = appendFields(request.payload);
-        return QStringLiteral("pinned %1 to %2")
-            .arg(QString::fromUtf8(fields.value(1)), QString::fromUtf8(fields.value(0)));
-    }
-    case Operation::Save:
-        return QStringLiteral("rewrote the hosts file (%1 bytes)").arg(request.payload.size());
-    case Operation::Restore:
-        return QStringLiteral("restored the other list over the hosts file");
-    }
-    return {};
 }
 
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment) {

@@ -4,24 +4,28 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
-// The requests that the privileged hosts helper carries out for an ordinary user's program.
-// They name operations on the hosts file and the other list beside it, never a path: the
-// helper finds both itself. One request is a header line, "<OPERATION> <length>" and LF,
-// followed by exactly that many bytes of payload; one reply is a line, "OK" or
-// "ERROR <number> <description>".
+// The messages between the program and the privileged hosts helper, which carries out writes of
+// the system's hosts file for an ordinary user's program (src/hostshelper). A request names an
+// operation on the hosts file or the other list beside it, never a path: the helper finds both
+// itself. One request is a header line, "<OPERATION> <length>" and LF, followed by exactly
+// that many bytes of payload; one reply is a line, "OK" or "ERROR <number> <description>".
 namespace fp::sites::HostsRequest {
 
-enum class Operation { Create, Append, Save, Restore };
+enum class Operation { Create, Append, Save, Restore, Repair };
 
 struct Request {
     Operation operation = Operation::Create;
     QByteArray payload; // Append: address TAB host TAB comment; Save: the whole new content
 };
 
-// The largest payload taken: far beyond any real hosts file, small enough to hold in memory.
+// The largest content a Save takes: far beyond any real hosts file. The helper streams it, so
+// its size costs the helper no memory.
 inline constexpr qsizetype kMaxPayload = 64 * 1024 * 1024;
+// The largest entry an Append takes: one line, which the helper holds whole.
+inline constexpr qsizetype kMaxEntry = 1024 * 1024;
 // The longest header line: an operation name, a blank and a length.
 inline constexpr qsizetype kMaxHeader = 32;
 
@@ -31,18 +35,10 @@ struct Header {
     Operation operation;
     qsizetype length;
 };
-// Parses a header line (without its LF); a failure (error 5) names what is wrong with it.
+// Parses a header line (without its LF); a failure (error 5) names what is wrong with it: an
+// unknown operation, a length that is no number or more than the operation takes, or a
+// payload where none belongs.
 Header parseHeader(QByteArrayView line);
-
-// Checks a whole request before anything is written: a NUL byte anywhere, an Append that is
-// not three fields, or a payload where none belongs is refused (error 5).
-void validate(const Request& request);
-
-// Carries out a validated request on the hosts file; failures throw fp::RuntimeError.
-void execute(const Request& request);
-
-// One line saying what a request changed, for the system log.
-QString describe(const Request& request);
 
 // The payload of an Append.
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment);

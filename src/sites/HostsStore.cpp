@@ -1,8 +1,8 @@
 #include "sites/HostsStore.h"
 
 #include "errors/Procedure.h"
+#include "run/Pause.h"
 #include "sites/HostsFile.h"
-#include "sites/Pause.h"
 
 #include <QFileInfo>
 
@@ -40,7 +40,7 @@ bool HostsStore::Add_To_List(const QString& address, QString& host, const QStrin
             throw err::error(err::Overflow);
         setTotalSites(m_totalSites + 1);
         proc.at(140);
-        Pause(1000);
+        run::Pause(1000);
     });
 }
 

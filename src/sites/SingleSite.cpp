@@ -18,6 +18,22 @@ QString cutPath(const QString& text) {
     return slash < 0 ? text : text.left(slash);
 }
 
+QString dropUserAndPort(const QString& authority) {
+    QString host = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    const qsizetype colon = host.indexOf(QLatin1Char(':'));
+    if (colon < 0 || colon != host.lastIndexOf(QLatin1Char(':')) || colon + 1 == host.size())
+        return host;
+    for (qsizetype i = colon + 1; i < host.size(); ++i)
+        if (host[i] < QLatin1Char('0') || host[i] > QLatin1Char('9'))
+            return host;
+    host.truncate(colon);
+    return host;
+}
+
+QString reduceTypedAddress(const QString& text) {
+    return dropUserAndPort(cutPath(dropScheme(text)));
+}
+
 QString lookupName(const QString& host) {
     const QString name = host.trimmed();
     if (name.isEmpty())

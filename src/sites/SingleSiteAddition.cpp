@@ -1,35 +1,18 @@
 #include "sites/SingleSiteAddition.h"
 
 #include "errors/Procedure.h"
+#include "run/Pause.h"
 #include "sites/HostsStore.h"
 #include "sites/ICMP.h"
-#include "sites/Pause.h"
+#include "sites/NameLookUp.h"
 #include "sites/SingleSite.h"
 
 namespace fp::sites {
 
 namespace {
 
-using Alignment = RunView::Alignment;
-
-// The address that a name looks up to: the not-found text when it does not resolve. An empty
-// or overlong name goes the not-found way without a look-up, so that no line without an
-// address is ever written.
-struct LookUp {
-    QString address = ICMP::notFoundText();
-    bool answered = false;
-};
-
-LookUp lookUp(const QString& name) {
-    LookUp result;
-    if (name.isEmpty() || name.size() > ICMP::kMaxHostLength)
-        return result;
-    ICMP icmp;
-    result.answered = icmp.DoPing(name);
-    if (!icmp.LastIP().isEmpty())
-        result.address = icmp.LastIP();
-    return result;
-}
+using run::Message;
+using Alignment = Message::Alignment;
 
 } // namespace
 
@@ -37,7 +20,7 @@ SingleSiteAddition::SingleSiteAddition(HostsStore& store, SingleSiteView& view)
     : m_store(store), m_view(view) {}
 
 void SingleSiteAddition::run() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     addTyped();
@@ -59,32 +42,34 @@ void SingleSiteAddition::addTyped() {
         [&] {
             proc.at(110);
             m_view.showWorking(true);
-            Pause(1000);
+            run::Pause(1000);
             if (!m_view.isOpen())
                 return;
             proc.at(120);
             const QString url = m_view.url();
             if (url.isEmpty() || url == urlPrompt()) {
-                m_view.tell(QStringLiteral("You must Enter An URL First."), Alignment::Centred);
+                m_view.tell(Message::done(QStringLiteral("You must Enter An URL First."),
+                                          Alignment::Centred));
                 return;
             }
             proc.at(130);
-            m_view.setUrl(cutPath(dropScheme(url)));
+            m_view.setUrl(reduceTypedAddress(url));
             proc.at(140);
             m_view.enableAdding(false);
             proc.at(150);
             const QString name = lookupName(m_view.url());
-            const LookUp found = lookUp(name);
+            ICMP icmp;
+            const LookUp found = lookUp(icmp, name);
             proc.at(160);
             if (m_view.comment().isEmpty())
                 m_view.setComment(QStringLiteral("Un-named"));
             proc.at(170);
-            if (found.address == ICMP::notFoundText()) {
+            if (!found.address) {
                 if (!found.answered) {
                     m_view.setUrl({});
                     m_view.setComment({});
                 }
-                m_view.tell(QStringLiteral("IP Address: ") + found.address);
+                m_view.tell(Message::done(QStringLiteral("IP Address: ") + ICMP::notFoundText()));
                 if (!m_view.isOpen())
                     return;
                 m_view.enableAdding(true);
@@ -94,7 +79,7 @@ void SingleSiteAddition::addTyped() {
             }
             proc.at(180);
             QString host = name;
-            const bool added = m_store.Add_To_List(found.address, host, m_view.comment());
+            const bool added = m_store.Add_To_List(*found.address, host, m_view.comment());
             if (!m_view.isOpen())
                 return; // the entry is written; nobody is left to tell
             proc.at(190);
@@ -106,8 +91,8 @@ void SingleSiteAddition::addTyped() {
             }
             m_view.setUrl({});
             m_view.setComment({});
-            m_view.tell(QStringLiteral("Website Has Been Added!"),
-                        found.answered ? Alignment::AsDesigned : Alignment::Centred);
+            m_view.tell(Message::done(QStringLiteral("Website Has Been Added!"),
+                                      found.answered ? Alignment::AsDesigned : Alignment::Centred));
             proc.at(200);
             if (m_view.isOpen())
                 m_view.enableAdding(true);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sites/RunView.h"
+#include "run/RunView.h"
 
 namespace fp::sites {
 
 class HostsStore;
 
 // The window of a single addition: its two text boxes besides the adding controls.
-class SingleSiteView : public AddingView {
+class SingleSiteView : public run::AddingView {
 public:
     virtual QString url() const = 0;
     virtual void setUrl(const QString& url) = 0;

@@ -48,7 +48,7 @@ void SiteListEditor::fillAgain() {
 
 void SiteListEditor::reload() {
     fillAgain();
-    m_view.tell(fileChangedMessage());
+    m_view.tell(run::Message::done(fileChangedMessage()));
 }
 
 bool SiteListEditor::changesSystemLines(std::optional<std::int32_t> deleted) const {
@@ -71,7 +71,7 @@ bool SiteListEditor::reloadIfChanged() {
 }
 
 void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdDelete_Click"));
@@ -83,13 +83,13 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
             return;
         proc.at(115);
         if (changesSystemLines(*row)) {
-            m_view.tell(systemLinesMessage());
+            m_view.tell(run::Message::done(systemLinesMessage()));
             return;
         }
         proc.at(120);
         const QString address = m_list.data(m_list.index(*row, SiteListModel::Dns)).toString();
         if (m_view.ask(QStringLiteral("You sure you want to delete \"") + address +
-                       QStringLiteral("?\"")) == RunView::No)
+                       QStringLiteral("?\"")) == run::Answer::No)
             return;
         proc.at(130);
         m_view.enableSave();
@@ -104,7 +104,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
 }
 
 void SiteListEditor::clearList() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdClear_Click"));
@@ -114,7 +114,7 @@ void SiteListEditor::clearList() {
             return;
         proc.at(120);
         if (m_view.ask(QStringLiteral("Are you sure you want to clear the entire list?")) ==
-            RunView::No)
+            run::Answer::No)
             return;
         proc.at(130);
         // The machine's own name lines stay, and are what the count then shows.
@@ -127,7 +127,7 @@ void SiteListEditor::clearList() {
 }
 
 void SiteListEditor::saveList() {
-    const BusyState::Hold busy(m_view.busy());
+    const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
         return;
     Procedure proc(QStringLiteral("frmMain cmdSave_Click"));
@@ -137,13 +137,13 @@ void SiteListEditor::saveList() {
             return;
         proc.at(115);
         if (changesSystemLines(std::nullopt)) {
-            m_view.tell(systemLinesMessage());
+            m_view.tell(run::Message::done(systemLinesMessage()));
             return;
         }
         if (!m_store.Save_Urls(m_list))
             return;
         proc.at(120);
-        m_view.tell(QStringLiteral("Changes have been saved."));
+        m_view.tell(run::Message::done(QStringLiteral("Changes have been saved.")));
         proc.at(130);
         m_store.setListedSites(m_list.count());
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sites/RunView.h"
+#include "run/RunView.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@ class HostsStore;
 class SiteListModel;
 
 // The window of the site list: the "Save List" button besides the run's interface.
-class SiteListView : public RunView {
+class SiteListView : public run::RunView {
 public:
     virtual void enableSave() = 0;
 };

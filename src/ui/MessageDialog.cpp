@@ -3,6 +3,7 @@
 #include "controls/Fonts.h"
 #include "controls/OleColor.h"
 #include "controls/XDWButton.h"
+#include "errors/Procedure.h"
 #include "ui/KeyPreview.h"
 
 #include <QCloseEvent>
@@ -62,6 +63,25 @@ void paintLine(QWidget* line, controls::OleColor colour) {
 
 void MessageDialog::closeDialog() {
     done(QDialog::Accepted);
+}
+
+bool MessageDialog::enterPresses(int keyCode, const std::function<void()>& press) {
+    if (keyCode != keyCodeEnter)
+        return false;
+    press();
+    return true;
+}
+
+void MessageDialog::closeOnOK(const QString& procedure) {
+    if (procedure.isEmpty()) {
+        closeDialog();
+        return;
+    }
+    Procedure proc(procedure);
+    proc.run([&] {
+        proc.at(110);
+        closeDialog();
+    });
 }
 
 void MessageDialog::setFormFont(QWidget* widget, qreal pointSize, bool bold, bool italic) {

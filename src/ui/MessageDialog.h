@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 namespace fp::ui {
 
 // The look and keys that the program's message dialogs share: a fixed dialog frame without a
@@ -33,6 +35,14 @@ protected:
 
     // Ends the showing: closes the dialog, which ends a modal showing.
     void closeDialog();
+
+    // What the forms' key handlers share: Enter (13) presses the form's default button ("OK",
+    // "Yes" in the question, "Close" in the preset's result), and no other key is handled.
+    // True when the key was Enter.
+    bool enterPresses(int keyCode, const std::function<void()>& press);
+    // What the forms' "OK" buttons share: the dialog closes. A form whose handler follows the
+    // procedure convention gives the name it pushes ("frmHint cmdOK_Click").
+    void closeOnOK(const QString& procedure = {});
 
     // The text a screen reader announces with the dialog (its message), "" for none.
     virtual QString message() const { return {}; }

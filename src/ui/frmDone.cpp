@@ -33,10 +33,7 @@ void frmDone::showMessage(const QString& text, MessageAlignment alignment, QWidg
 }
 
 bool frmDone::Form_KeyDown(int keyCode) {
-    if (keyCode != keyCodeEnter)
-        return false;
-    cmdOK_Click();
-    return true;
+    return enterPresses(keyCode, [this] { cmdOK_Click(); });
 }
 
 QString frmDone::message() const {
@@ -44,7 +41,7 @@ QString frmDone::message() const {
 }
 
 void frmDone::cmdOK_Click() {
-    closeDialog();
+    closeOnOK();
 }
 
 } // namespace fp::ui

@@ -34,10 +34,7 @@ void frmHint::Form_Load() {
 }
 
 bool frmHint::Form_KeyDown(int keyCode) {
-    if (keyCode != keyCodeEnter)
-        return false;
-    cmdOK_Click();
-    return true;
+    return enterPresses(keyCode, [this] { cmdOK_Click(); });
 }
 
 QString frmHint::message() const {
@@ -45,11 +42,7 @@ QString frmHint::message() const {
 }
 
 void frmHint::cmdOK_Click() {
-    Procedure proc(QStringLiteral("frmHint cmdOK_Click"));
-    proc.run([&] {
-        proc.at(110);
-        closeDialog();
-    });
+    closeOnOK(QStringLiteral("frmHint cmdOK_Click"));
 }
 
 } // namespace fp::ui

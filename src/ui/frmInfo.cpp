@@ -27,10 +27,7 @@ void frmInfo::showMessage(const QString& text, QWidget* parent) {
 }
 
 bool frmInfo::Form_KeyDown(int keyCode) {
-    if (keyCode != keyCodeEnter)
-        return false;
-    cmdOK_Click();
-    return true;
+    return enterPresses(keyCode, [this] { cmdOK_Click(); });
 }
 
 QString frmInfo::message() const {
@@ -38,7 +35,7 @@ QString frmInfo::message() const {
 }
 
 void frmInfo::cmdOK_Click() {
-    closeDialog();
+    closeOnOK();
 }
 
 } // namespace fp::ui

@@ -1,28 +1,28 @@
 #include "ui/frmMain.h"
 
 #include "AppIdentity.h"
+#include "controls/DesignedPalette.h"
 #include "errors/Procedure.h"
-#include "import/ImportView.h"
 #include "modules/CShellExecute.h"
 #include "modules/ModRegistry.h"
 #include "modules/modShellFileDisk.h"
+#include "platform/Elevation.h"
 #include "platform/Files.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "preset/PresetRun.h"
 #include "sites/HostsFile.h"
-#include "sites/Pause.h"
+#include "sites/InterruptedWriteRepair.h"
 #include "sites/SingleSiteAddition.h"
 #include "sites/SiteListEditor.h"
 #include "ui/KeyPreview.h"
+#include "ui/MainWindowViews.h"
 #include "ui/QuestionAnswer.h"
 #include "ui/SiteListPresentation.h"
 #include "ui/frmDone.h"
 #include "ui/frmHint.h"
 #include "ui/frmInfo.h"
-#include "ui/frmNews.h"
 #include "ui/frmQuestion.h"
-#include "ui/frmSEDone.h"
 #include "ui/frmSupported.h"
 #include "ui_frmMain.h"
 #include "update/StageLights.h"
@@ -33,10 +33,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -73,174 +73,11 @@ constexpr TabText kTabs[] = {
 
 } // namespace
 
-// The Bookmarks tab as the import run sees it. The progress caption goes through the window's
-// busy state, which the run holds, so the caption's "%" lasts exactly as long as the run
-// counts. A window closed during a run stops it before its next bookmark.
-class frmMain::ImportWindow final : public bookmarks::IImportView {
-public:
-    explicit ImportWindow(frmMain& window) : m_window(window) {}
-
-    void showAdding(const QString& text) override {
-        stopIfClosed();
-        ui().lblAdding->setCaption(text);
-    }
-    void showTotalBookmarks(std::int32_t total) override {
-        ui().lblTotalBMs->setCaption(QString::number(total) + QStringLiteral(" Total Bookmarks"));
-    }
-    void setProgressMax(std::int32_t maximum) override {
-        ui().ProgressBar1->setMin(0);
-        ui().ProgressBar1->setMax(maximum);
-        ui().ProgressBar1->setMin(0);
-    }
-    void showProgress(std::int32_t value, const QString& caption) override {
-        ui().ProgressBar1->setValue(value);
-        if (m_window.m_busy.isBusy())
-            m_window.m_busy.setProgressCaption(caption);
-        stopIfClosed();
-    }
-    void processEvents() override {
-        QCoreApplication::processEvents();
-        stopIfClosed();
-    }
-
-private:
-    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
-    void stopIfClosed() {
-        if (m_window.m_unloaded && m_window.m_import && !m_window.m_import->CancelFlag())
-            m_window.m_import->Abort();
-    }
-
-    frmMain& m_window;
-};
-
-// The window as the runs see it: messages through its dialogs, its one busy state, and
-// whether it is still open.
-template <class View> class frmMain::RunWindow : public View {
-public:
-    explicit RunWindow(frmMain& window) : m_window(window) {}
-
-    sites::BusyState& busy() override { return m_window.m_busy; }
-    void progress(const QString& status) override { m_window.m_ui->lblSE->setText(status); }
-    void tell(const QString& message, sites::RunView::Alignment alignment) override {
-        m_window.ShowMessage(message, alignment == sites::RunView::Alignment::Centred);
-    }
-    int ask(const QString& question) override { return m_window.Ask(question); }
-    bool isOpen() const override { return !m_window.m_unloaded; }
-
-protected:
-    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
-
-    frmMain& m_window;
-};
-
-// The two adding runs share the "Working ..." label and the two adding buttons.
-template <class View> class frmMain::AddingWindow : public RunWindow<View> {
-public:
-    using RunWindow<View>::RunWindow;
-
-    void showWorking(bool shown) override { this->ui().lblWorking->setVisible(shown); }
-    void enableAdding(bool enabled) override {
-        this->ui().cmdSingleOK->setEnabled(enabled);
-        this->ui().cmdSE->setEnabled(enabled);
-    }
-};
-
-class frmMain::SingleSiteWindow final : public AddingWindow<sites::SingleSiteView> {
-public:
-    using AddingWindow::AddingWindow;
-
-    QString url() const override { return ui().txtURL->text(); }
-    void setUrl(const QString& url) override { ui().txtURL->setText(url); }
-    QString comment() const override { return ui().txtComment->text(); }
-    void setComment(const QString& comment) override { ui().txtComment->setText(comment); }
-};
-
-class frmMain::PresetWindow final : public AddingWindow<preset::PresetView> {
-public:
-    using AddingWindow::AddingWindow;
-
-    void showExample(bool shown) override { ui().lblExample->setVisible(shown); }
-    void loadResults() override { frmSEDone::Load(); }
-    // Through Load each time: the user may have closed the dialog during a wait.
-    void showResult(const QString& label) override { frmSEDone::Load().showResult(label); }
-    void presentResults(const QStringList& labelsOfThisRun) override {
-        frmSEDone& done = frmSEDone::Load();
-        for (const QString& label : labelsOfThisRun)
-            done.showResult(label);
-        done.showModeless();
-    }
-};
-
-class frmMain::SiteListWindow final : public RunWindow<sites::SiteListView> {
-public:
-    using RunWindow::RunWindow;
-
-    void enableSave() override { m_window.enableSave(); }
-};
-
-// The Update tab as the update steps see it: its pictures and buttons, the hourglass and the
-// dialogs. Once the window has closed, the dialogs are no longer shown.
-class frmMain::UpdateWindow final : public update::IUpdateView {
-public:
-    explicit UpdateWindow(frmMain& window) : m_window(window) {}
-
-    void setBusy(bool busy) override { m_window.showUpdateHourglass(busy); }
-    void initLights() override { m_window.InitLights(); }
-    void showDownloadStage() override {
-        ui().imgArrow2->hide();
-        ui().imgArrow3->show();
-        ui().imgCheck3->hide();
-    }
-    void setCheckEnabled(bool enabled) override {
-        ui().cmdCheckForUpdate->setEnabled(enabled);
-        if (enabled)
-            offerFocus(ui().cmdCheckForUpdate);
-    }
-    void setDownloadsEnabled(bool enabled) override {
-        ui().cmdGetUpdatePatch->setEnabled(enabled);
-        ui().cmdGetUpdateFull->setEnabled(enabled);
-        if (enabled)
-            offerFocus(ui().cmdGetUpdatePatch);
-    }
-    void showNews(const QString& caption, const QByteArray& news) override {
-        if (!m_window.m_unloaded)
-            frmNews::showNews(caption, news, &m_window);
-    }
-    void tell(Dialog dialog, const QString& text) override {
-        if (m_window.m_unloaded)
-            return;
-        if (dialog == Dialog::Info)
-            frmInfo::showMessage(text, &m_window);
-        else
-            frmDone::showMessage(text, MessageAlignment::AsDesigned, &m_window);
-    }
-    bool ask(const QString& question) override {
-        return !m_window.m_unloaded && m_window.Ask(question) == answerYes;
-    }
-    // The window closes once the handler that asked has returned.
-    void closeMainWindow() override { QTimer::singleShot(0, &m_window, &QWidget::close); }
-    bool isOpen() const override { return !m_window.m_unloaded; }
-
-private:
-    ::Ui::frmMain& ui() const { return *m_window.m_ui; }
-
-    // A disabled button hands the keyboard on to the tab strip: when the next step's button
-    // comes on, the keyboard goes to it, unless it rests on another button of the tab.
-    void offerFocus(QWidget* next) const {
-        QWidget* page = ui().fraOptions->currentWidget();
-        if (!page || !page->isAncestorOf(next))
-            return;
-        QWidget* focus = m_window.focusWidget();
-        if (!focus || !focus->isEnabled() || !page->isAncestorOf(focus))
-            next->setFocus();
-    }
-
-    frmMain& m_window;
-};
-
 frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<::Ui::frmMain>()),
       m_commandLine(std::move(commandLine)), m_startupUrl(std::move(startupUrl)) {
+    // The whole program keeps the palette its forms were designed on, whatever the desktop's.
+    controls::useDesignedLook();
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -263,9 +100,23 @@ frmMain::frmMain(QString commandLine, QString startupUrl, QWidget* parent)
         Form_KeyDown(keyCode, 0);
         return false;
     });
+    platform::setAuthenticationNotice([this](bool asking) { showAuthenticationPending(asking); });
+    // Told from the thread that watches the opener: the message waits for the window's turn.
+    platform::setLateLaunchFailureNotice([window = QPointer<frmMain>(this)](const QString& target) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, target] {
+                if (window)
+                    window->tellLateLaunchFailure(target);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    platform::setLateLaunchFailureNotice({});
+    platform::setAuthenticationNotice({});
+}
 
 QString frmMain::standardCaption() {
     return QStringLiteral(
@@ -277,7 +128,7 @@ QString frmMain::standardCaption() {
 
 void frmMain::connectControls() {
     connect(&m_store, &sites::HostsStore::totalSitesChanged, this, &frmMain::showTotalSites);
-    connect(&m_busy, &sites::BusyState::changed, this, &frmMain::showBusyState);
+    connect(&m_busy, &run::BusyState::changed, this, &frmMain::showBusyState);
     // An edit made in the list is a change that "Save List" writes.
     connect(&m_sites, &QAbstractItemModel::dataChanged, this, &frmMain::enableSave);
     connect(m_ui->TabStrip1, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
@@ -300,6 +151,11 @@ void frmMain::connectControls() {
     // F1 does what choosing the "Help File" tab does, from anywhere in the window.
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { selectTab(HelpFile); });
+    connectTabKeys();
+    for (controls::XLinkLabel* link : {m_ui->lblWeb, m_ui->lblEmail})
+        connect(link, &controls::XLinkLabel::launchFailed, this, [this](const QString& url) {
+            tellLaunchFailed(QStringLiteral("There was a problem launching the URL."), url);
+        });
 }
 
 void frmMain::setUpSiteList() {
@@ -334,6 +190,11 @@ std::optional<std::int32_t> frmMain::selectedSiteRow() const {
     return m_presentation->mapToSource(current).row();
 }
 
+void frmMain::showAuthenticationPending(bool asking) {
+    m_askingPassword = asking;
+    showBusyState();
+}
+
 void frmMain::enableSave() {
     m_saveEnabled = true;
     showBusyState();
@@ -343,8 +204,11 @@ void frmMain::enableSave() {
 // holds the busy state; the list's buttons wait meanwhile.
 void frmMain::showBusyState() {
     const QString progress = m_busy.progressCaption();
+    const QString asking = m_askingPassword
+                               ? QStringLiteral("Waiting for the administrator password ... - ")
+                               : QString();
     if (!windowTitle().isEmpty() || !progress.isEmpty())
-        setWindowTitle(progress.isEmpty() ? standardCaption() : progress);
+        setWindowTitle(asking + (progress.isEmpty() ? standardCaption() : progress));
     const bool idle = !m_busy.isBusy();
     m_ui->cmdDelete->setEnabled(idle);
     m_ui->cmdClear->setEnabled(idle);
@@ -371,13 +235,25 @@ void frmMain::refillShownList() {
         refillSiteList();
 }
 
-void frmMain::ShowMessage(const QString& text, bool centred) {
-    frmDone::showMessage(text, centred ? MessageAlignment::Centred : MessageAlignment::AsDesigned,
-                         this);
+void frmMain::tell(const run::Message& message) {
+    if (message.dialog == run::Message::Dialog::Info)
+        frmInfo::showMessage(message.text, this);
+    else
+        frmDone::showMessage(message.text,
+                             message.alignment == run::Message::Alignment::Centred
+                                 ? MessageAlignment::Centred
+                                 : MessageAlignment::AsDesigned,
+                             this);
 }
 
-int frmMain::Ask(const QString& question) {
-    return frmQuestion::ask(question, this);
+run::Answer frmMain::ask(const QString& question) {
+    switch (frmQuestion::ask(question, this)) {
+    case answerYes:
+        return run::Answer::Yes;
+    case answerNo:
+        return run::Answer::No;
+    }
+    return run::Answer::None;
 }
 
 int frmMain::selectedTab() const {
@@ -411,6 +287,9 @@ void frmMain::Form_Load() {
             Restore();
         proc.at(150);
         showFirstRunHint();
+        proc.at(155);
+        RunWindow<run::RunView> repairView(*this);
+        sites::offerRepairOfInterruptedWrite(repairView);
         proc.at(160);
         m_store.createHostsFileIfMissing();
         proc.at(170);
@@ -486,7 +365,8 @@ void frmMain::TabStrip1_Click() {
     proc.run([&] {
         proc.at(110);
         if (windowTitle().contains(QLatin1Char('%'))) {
-            ShowMessage(QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
+            tell(run::Message::done(
+                QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ...")));
             return;
         }
         proc.at(120);
@@ -504,11 +384,15 @@ void frmMain::TabStrip1_Click() {
             proc.at(160);
             // The help is our HTML document, opened in the user's browser.
             const QString help = platform::helpDocument();
-            if (files::fileExists(help))
-                modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
-                                                platform::SW_SHOWDEFAULT);
-            else
-                ShowMessage(help + QStringLiteral(" was not found in your install directory."));
+            if (files::fileExists(help)) {
+                if (modShellFileDisk::LaunchProgram(winId(), help, QString(), QString(),
+                                                    platform::SW_SHOWDEFAULT) != -1)
+                    tellLaunchFailed(QStringLiteral("There was a problem launching the help file."),
+                                     help);
+            } else {
+                tell(run::Message::done(
+                    help + QStringLiteral(" was not found in your install directory.")));
+            }
         }
         proc.at(170);
         if (selectedTab() == EditUrls)
@@ -562,7 +446,7 @@ void frmMain::cmdGetUpdatePatch_Click() {
 void frmMain::runUpdateStep(void (update::UpdateRun::*step)()) {
     if (m_unloaded)
         return;
-    const sites::BusyState::Hold hold(m_busy);
+    const run::BusyState::Hold hold(m_busy);
     if (!hold.entered())
         return;
     UpdateWindow view(*this);
@@ -619,10 +503,22 @@ void frmMain::imgTell_Click() {
         CShellExecute shell;
         proc.at(120);
         if (shell.LaunchURL(winId(), tellAFriendUrl(), platform::SW_SHOWDEFAULT) != -1)
-            ShowMessage(
-                QStringLiteral("There was a problem launching the URL. Please check that a web "
-                               "browser is installed and try again."));
+            tellLaunchFailed(QStringLiteral("There was a problem launching the URL."),
+                             tellAFriendUrl());
     });
+}
+
+void frmMain::tellLaunchFailed(const QString& problem, const QString& target) {
+    if (m_unloaded)
+        return;
+    tell(run::Message::done(problem + QStringLiteral(" Please open it by hand: ") + target));
+}
+
+void frmMain::tellLateLaunchFailure(const QString& target) {
+    tellLaunchFailed(target == platform::helpDocument()
+                         ? QStringLiteral("There was a problem launching the help file.")
+                         : QStringLiteral("There was a problem launching the URL."),
+                     target);
 }
 
 void frmMain::cmdSupported_Click() {
@@ -640,96 +536,10 @@ bookmarks::ImportRun& frmMain::importRun() {
     return *m_import;
 }
 
-// Starts a run, or, while a run goes on (the button reads "Abort"), aborts it: that press
-// arrives inside one of the run's waits.
+// Starts a run, or, while a run goes on (the button reads "Abort"), aborts it.
 void frmMain::cmdBookmarksGO_Click() {
-    Procedure proc(QStringLiteral("frmMain cmdBookmarksGO_Click"));
-    proc.run([&] {
-        proc.at(110);
-        if (m_ui->cmdBookmarksGO->caption() == QLatin1String("Abort")) {
-            proc.at(120);
-            abortImport();
-            return;
-        }
-        // A press let in by the wait of another run (this one's first half second included)
-        // starts nothing.
-        std::optional<sites::BusyState::Hold> busy(std::in_place, m_busy);
-        if (!busy->entered())
-            return;
-        proc.at(130);
-        importRun().Clear_Collection();
-        proc.at(140);
-        m_ui->lblAdding->setCaption(QStringLiteral("Preparing ..."));
-        showImportRunning(true);
-        proc.at(150);
-        sites::Pause(500);
-        if (m_unloaded)
-            return;
-        proc.at(160);
-        m_ui->cmdBookmarksGO->setCaption(QStringLiteral("Abort"));
-        proc.at(170);
-        bookmarks::Browser browser = bookmarks::Browser::Opera;
-        if (m_ui->optIE->isChecked())
-            browser = bookmarks::Browser::InternetExplorer;
-        else if (m_ui->optNetscape->isChecked())
-            browser = bookmarks::Browser::Netscape;
-        const QString favorites = browser == bookmarks::Browser::InternetExplorer
-                                      ? modShellFileDisk::GetShellFavoritesLocation(winId())
-                                      : QString();
-        proc.at(180);
-        bookmarks::RunOutcome outcome = importRun().Run(browser, favorites);
-        if (importRun().CancelFlag())
-            outcome = bookmarks::RunOutcome::Cancelled;
-        proc.at(190);
-        showImportRunning(false);
-        m_ui->lblTotalBMs->setCaption(QStringLiteral("0 Total Bookmarks"));
-        m_ui->cmdBookmarksGO->setCaption(QStringLiteral("GO"));
-        m_ui->cmdSupported->setEnabled(true);
-        proc.at(200);
-        // The run ends here; the caption after it is the import's own.
-        busy.reset();
-        setWindowTitle(bookmarks::standardCaption());
-        if (!m_unloaded) {
-            const bookmarks::ClosingMessage closing = bookmarks::closingMessage(outcome);
-            if (closing.information)
-                frmInfo::showMessage(closing.text, this);
-            else
-                ShowMessage(closing.text, true);
-        }
-        proc.at(210);
-        showTotalSites(m_store.TotalSites());
-        for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
-            frame->setEnabled(true);
-        refillShownList();
-    });
-}
-
-// The display goes back to idle at once; the run stops before its next bookmark and ends
-// itself (the button keeps "Abort" until then).
-void frmMain::abortImport() {
-    importRun().Abort();
-    showImportRunning(false);
-    m_ui->cmdSupported->setEnabled(true);
-    for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
-        frame->setEnabled(true);
-    m_busy.setProgressCaption({});
-    setWindowTitle(bookmarks::standardCaption());
-}
-
-// Running: "Working ..." and the adding label in place of the dashed line, the other tabs'
-// frames and "Supported Domains" disabled. Idle: the reverse, with an empty bar; the frames
-// and the button are enabled again by the caller, each at its own step.
-void frmMain::showImportRunning(bool running) {
-    m_ui->lblWorking2->setVisible(running);
-    m_ui->Line5->setVisible(!running);
-    m_ui->lblAdding->setVisible(running);
-    if (running) {
-        for (QWidget* frame : {m_ui->fraOptions_0, m_ui->fraOptions_2, m_ui->fraOptions_5})
-            frame->setEnabled(false);
-        m_ui->cmdSupported->setEnabled(false);
-    } else {
-        m_ui->ProgressBar1->setValue(0);
-    }
+    importRun().Press();
+    refillShownList();
 }
 
 // ---- One site --------------------------------------------------------------------------
@@ -782,9 +592,9 @@ void frmMain::Restore() {
         if (!files::fileExists(sites::HostsFile::otherListPath()))
             return;
         proc.at(120);
-        if (Ask(QStringLiteral(
+        if (ask(QStringLiteral(
                 "Are you sure you want to restore your other list? Anything in your current "
-                "list will be deleted.")) != answerYes)
+                "list will be deleted.")) != run::Answer::Yes)
             return;
         proc.at(130);
         sites::HostsFile::restoreOtherList();
@@ -834,6 +644,33 @@ void frmMain::moveAlongTabs(int step) {
         index += step;
     if (index >= 0 && index < count)
         m_ui->TabStrip1->setCurrentIndex(index);
+}
+
+void frmMain::connectTabKeys() {
+    const struct {
+        QKeySequence keys;
+        int step;
+    } tabKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& key : tabKeys) {
+        auto* shortcut = new QShortcut(key.keys, this);
+        const int step = key.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { cycleTabs(step); });
+    }
+}
+
+// Like the arrow keys, these pass over "Help File" (F1 opens the help); at either end they go
+// round. During an import the tab strip's own rule refuses the change.
+void frmMain::cycleTabs(int step) {
+    const int count = m_ui->TabStrip1->count();
+    int index = m_ui->TabStrip1->currentIndex();
+    do
+        index = (index + step + count) % count;
+    while (index == HelpFile - 1);
+    m_ui->TabStrip1->setCurrentIndex(index);
 }
 
 // Installed on the two text boxes, so each click is seen once, and on the tab strip for its

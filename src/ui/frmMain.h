@@ -2,7 +2,7 @@
 
 #include "import/ImportRun.h"
 #include "import/SiteSink.h"
-#include "sites/BusyState.h"
+#include "run/BusyState.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
 #include "update/UpdateRun.h"
@@ -26,9 +26,10 @@ class KeyPreview;
 class SiteListPresentation;
 
 // The main window: six tabs over the sites in the hosts file. The handlers carry the names
-// of the events they answer; each follows the procedure convention. The work of the adding
-// and editing handlers lives in window-free runs (sites/, preset/) that see the window
-// through a small view; the handlers build the run and do the window's part around it.
+// of the events they answer; each follows the procedure convention. The work of the adding,
+// editing, import and update handlers lives in window-free runs (sites/, preset/, import/,
+// update/) that see the window through a view derived from run::RunView; the handlers build
+// the run and do the window's part around it.
 class frmMain final : public QWidget {
     Q_OBJECT
 public:
@@ -46,19 +47,14 @@ public:
     frmMain(QString commandLine, QString startupUrl, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Runs the load: caption, restore, first-run hint, hosts file, count, columns, leftovers,
-    // and the site named on the command line. Call once, before the window is shown.
+    // Runs the load: caption, restore, first-run hint, the offer to mend an interrupted write
+    // of the hosts file, hosts file, count, columns, leftovers, and the site named on the
+    // command line. Call once, before the window is shown.
     void Form_Load();
 
     sites::HostsStore& store() { return m_store; }
-    // The window's one busy state: held by a run from its start to its end.
-    sites::BusyState& busy() { return m_busy; }
     // The caption when no run reports progress in it.
     static QString standardCaption();
-    sites::SiteListModel& siteList() { return m_sites; }
-    // The bookmark import's state, made on first use.
-    bookmarks::ImportRun& importRun();
-    std::int16_t lastTab() const { return m_lastTab; }
     QString windowsDirectory() const { return m_windowsDirectory; }
     // The tab in front, from 1.
     int selectedTab() const;
@@ -89,9 +85,8 @@ public:
     void cmdGetUpdatePatch_Click();
     void Inet1_StateChanged(std::int16_t state);
     void GetState(std::int16_t state);
-    // The update tab's transfer and what it keeps between its handlers.
+    // The update tab's transfer, which tests steer (its time-out, a cancel from outside).
     platform::ITransfer& inet() { return *Inet1; }
-    const update::UpdateFields& updateFields() const { return m_updateFields; }
 
     // The tell-a-friend page that the "About" tab's picture opens.
     static QString tellAFriendUrl();
@@ -102,6 +97,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The views the runs see, in MainWindowViews.h.
     class ImportWindow;
     template <class View> class RunWindow;
     template <class View> class AddingWindow;
@@ -112,6 +108,16 @@ private:
 
     void connectControls();
     void moveAlongTabs(int step);
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp: the next or previous page, round the
+    // strip, as a click on its tab would choose it.
+    void connectTabKeys();
+    void cycleTabs(int step);
+    // A launch that failed is told with what it was to open, so that the user can open it.
+    void tellLaunchFailed(const QString& problem, const QString& target);
+    // The same for a launch whose opener gave up after it had been taken for a success.
+    void tellLateLaunchFailure(const QString& target);
+    // The caption says so while the system asks for the administrator's password.
+    void showAuthenticationPending(bool asking);
     void setUpSiteList();
     void keepCurrentRowSelected();
     void showTotalSites(std::int32_t sites);
@@ -123,11 +129,11 @@ private:
     void enableSave();
     std::optional<std::int32_t> selectedSiteRow() const;
     void showFirstRunHint();
-    void ShowMessage(const QString& text, bool centred = false);
-    // The Bookmarks tab during an import run and between runs.
-    void showImportRunning(bool running);
-    void abortImport();
-    int Ask(const QString& question);
+    // The one way the window and its runs tell and ask: the program's message dialogs.
+    void tell(const run::Message& message);
+    run::Answer ask(const QString& question);
+    // The bookmark import's state, made on first use.
+    bookmarks::ImportRun& importRun();
     void connectUpdateTab();
     // Runs one step of the Update tab, unless the window is busy: a second press while a
     // transfer or another run is under way does nothing.
@@ -140,7 +146,7 @@ private:
     QString m_windowsDirectory;
     sites::HostsStore m_store;
     sites::SiteListModel m_sites;
-    sites::BusyState m_busy;
+    run::BusyState m_busy;
     // The bookmark import: its sink writes through the store above.
     bookmarks::HostsSiteSink m_importSink{m_store};
     std::unique_ptr<ImportWindow> m_importView;
@@ -150,6 +156,7 @@ private:
     std::int16_t m_lastTab = 1;
     bool m_saveEnabled = false; // "Save List", from the first edit or confirmed deletion on
     bool m_unloaded = false;
+    bool m_askingPassword = false;
     // The Update tab: its transfer, its fields and whether it shows the hourglass.
     std::unique_ptr<platform::ITransfer> Inet1 = platform::makeTransfer();
     update::UpdateFields m_updateFields;

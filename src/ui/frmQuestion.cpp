@@ -31,10 +31,7 @@ int frmQuestion::ask(const QString& question, QWidget* parent) {
 }
 
 bool frmQuestion::Form_KeyDown(int keyCode) {
-    if (keyCode != keyCodeEnter)
-        return false;
-    cmdYes_Click();
-    return true;
+    return enterPresses(keyCode, [this] { cmdYes_Click(); });
 }
 
 QString frmQuestion::message() const {

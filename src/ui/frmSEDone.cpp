@@ -103,10 +103,7 @@ void frmSEDone::cmdClose_Click() {
 }
 
 bool frmSEDone::Form_KeyDown(int keyCode) {
-    if (keyCode != keyCodeEnter)
-        return false;
-    cmdClose_Click();
-    return true;
+    return enterPresses(keyCode, [this] { cmdClose_Click(); });
 }
 
 QString frmSEDone::message() const {

@@ -3,7 +3,6 @@
 #include "controls/Label3D.h"
 #include "controls/OleColor.h"
 #include "controls/XDWButton.h"
-#include "errors/Procedure.h"
 #include "ui_frmSupported.h"
 
 #include <QPointer>
@@ -77,10 +76,7 @@ frmSupported* frmSupported::openWindow() {
 }
 
 bool frmSupported::Form_KeyDown(int keyCode) {
-    if (keyCode != keyCodeEnter)
-        return false;
-    cmdOK_Click();
-    return true;
+    return enterPresses(keyCode, [this] { cmdOK_Click(); });
 }
 
 QString frmSupported::message() const {
@@ -88,11 +84,7 @@ QString frmSupported::message() const {
 }
 
 void frmSupported::cmdOK_Click() {
-    Procedure proc(QStringLiteral("frmSupported cmdOK_Click"));
-    proc.run([&] {
-        proc.at(110);
-        closeDialog();
-    });
+    closeOnOK(QStringLiteral("frmSupported cmdOK_Click"));
 }
 
 } // namespace fp::ui

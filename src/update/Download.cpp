@@ -7,14 +7,19 @@ namespace fp::update {
 namespace files = platform::files;
 
 PendingDownload::PendingDownload(platform::ITransfer& transfer, const QString& url,
-                                 const QString& target)
+                                 const QString& target, const platform::TransferLimits& limits)
     : m_target(target), m_temporary(temporaryPathFor(target)) {
     try {
-        auto file = files::FileHandle::create(m_temporary);
-        transfer.getStreamed(url, [&](const char* data, std::size_t size) {
+        // Made with the first bytes: a reply refused at once leaves no trace on the disk.
+        files::FileHandle file;
+        transfer.getStreamed(url, limits, [&](const char* data, std::size_t size) {
+            if (!file.isOpen())
+                file = files::FileHandle::create(m_temporary);
             file.write(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
             m_size += static_cast<qint64>(size);
         });
+        if (!file.isOpen())
+            file = files::FileHandle::create(m_temporary);
         // Flushed before it may be renamed over the target: after a crash the target holds
         // either the old file or the whole new one.
         file.finish();

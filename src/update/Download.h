@@ -12,8 +12,9 @@ namespace fp::update {
 // removed again.
 class PendingDownload {
 public:
-    // Performs the transfer; a failure throws, leaving nothing behind.
-    PendingDownload(platform::ITransfer& transfer, const QString& url, const QString& target);
+    // Performs the transfer within its limits; a failure throws, leaving nothing behind.
+    PendingDownload(platform::ITransfer& transfer, const QString& url, const QString& target,
+                    const platform::TransferLimits& limits);
     ~PendingDownload();
     PendingDownload(const PendingDownload&) = delete;
     PendingDownload& operator=(const PendingDownload&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunView.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,20 +9,16 @@ namespace fp::update {
 
 // The Update tab as the update steps see it.
 //
-// The pattern: the form's handler under its own name (frmMain::cmdCheckForUpdate_Click)
-// builds an UpdateRun over the form's transfer (Inet1), the form's update fields and itself
-// as this view, and calls the run; the run holds every step and talks to the window only
-// through this interface. So the steps are tested against a real server without a window, and
-// the form keeps only what a window does: pictures, buttons, the pointer and its dialogs.
-class IUpdateView {
+// The form's handler under its own name (frmMain::cmdCheckForUpdate_Click) builds an UpdateRun
+// over the form's transfer (Inet1), the form's update fields and itself as this view, and
+// calls the run; the run holds every step and talks to the window only through this
+// interface. So the steps are tested against a real server without a window, and the form
+// keeps only what a window does: pictures, buttons, the pointer and its dialogs. Messages go
+// to frmInfo or frmDone as designed; the one question is frmQuestion's.
+class IUpdateView : public run::RunView {
 public:
-    // The two message dialogs: frmInfo (its lblInfo) and frmDone (its lblDone).
-    enum class Dialog { Info, Done };
-
-    virtual ~IUpdateView() = default;
-
     // The hourglass mouse pointer while true, the default pointer after.
-    virtual void setBusy(bool busy) = 0;
+    virtual void showHourglass(bool shown) = 0;
     // InitLights: all six stage pictures hidden, both download buttons disabled.
     virtual void initLights() = 0;
     // Stage 3 under way: imgArrow2 hidden, imgArrow3 shown, imgCheck3 hidden.
@@ -30,15 +28,10 @@ public:
 
     // frmNews, modal: the caption and the news document as fetched.
     virtual void showNews(const QString& caption, const QByteArray& news) = 0;
-    // A message dialog, modal.
-    virtual void tell(Dialog dialog, const QString& text) = 0;
-    // frmQuestion, modal: true when the answer was Yes (QuestionAnswer 6).
-    virtual bool ask(const QString& question) = 0;
     // Closes (unloads) the main window, whose unload runs the update hand-off.
     virtual void closeMainWindow() = 0;
-    // False once the main window has been closed: its unload cancels the transfer, and the
-    // run then ends without a word, since nobody is left to read a message.
-    virtual bool isOpen() const = 0;
+    // isOpen: false once the main window has been closed: its unload cancels the transfer,
+    // and the run then ends without a word, since nobody is left to read a message.
 };
 
 } // namespace fp::update

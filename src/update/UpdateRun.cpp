@@ -45,30 +45,30 @@ void UpdateRun::check() {
     m_view.initLights();
     m_view.setCheckEnabled(false);
     try {
-        m_view.setBusy(true);
-        m_fields.ServerReply = m_inet.getText(serverAddress(kVersionPath));
+        m_view.showHourglass(true);
+        m_fields.ServerReply = m_inet.getText(serverAddress(kVersionPath), kTextLimits);
         const QString own = ownVersionText();
         if (isNewerVersion(m_fields.ServerReply, own)) {
-            const QByteArray news = m_inet.getBytes(serverAddress(kNewsPath));
+            const QByteArray news = m_inet.getBytes(serverAddress(kNewsPath), kNewsLimits);
             m_view.showNews(newsCaption(own, m_fields.ServerReply), news);
-            m_fields.ServerReply = m_inet.getText(serverAddress(kPatchFlagPath));
+            m_fields.ServerReply = m_inet.getText(serverAddress(kPatchFlagPath), kTextLimits);
             m_inet.cancel();
             m_view.setDownloadsEnabled(true);
-            m_view.setBusy(false);
+            m_view.showHourglass(false);
             return;
         }
-        m_view.tell(IUpdateView::Dialog::Info, currentVersionText());
+        m_view.tell(run::Message::info(currentVersionText()));
         m_inet.cancel();
-        m_view.setBusy(false);
+        m_view.showHourglass(false);
         m_view.initLights();
         m_view.setCheckEnabled(true);
         m_inet.cancel();
     } catch (...) {
         // The check reports a failure only through its own message.
-        m_view.setBusy(false);
+        m_view.showHourglass(false);
         m_view.setCheckEnabled(true);
         m_inet.cancel();
-        m_view.tell(IUpdateView::Dialog::Done, failedText());
+        m_view.tell(run::Message::done(failedText()));
         m_view.initLights();
     }
 }
@@ -95,7 +95,7 @@ void UpdateRun::downloadPatch() {
         m_fields.FullDownload = false;
         proc.at(120);
         if (m_fields.ServerReply.contains(QLatin1String("File Not Found"))) {
-            m_view.tell(IUpdateView::Dialog::Info, noPatchText());
+            m_view.tell(run::Message::info(noPatchText()));
         } else {
             proc.at(130);
             m_view.showDownloadStage();
@@ -120,12 +120,13 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
             m_view.setDownloadsEnabled(false);
             try {
                 proc.at(120);
-                PendingDownload download(m_inet, address, targetPath);
+                PendingDownload download(m_inet, address, targetPath,
+                                         m_fields.FullDownload ? kSetupLimits : kPatchLimits);
                 if (!m_fields.FullDownload) {
                     // The patch runs only with its signature: both are stored, or neither.
                     proc.at(130);
                     const QByteArray signature =
-                        m_inet.getBytes(serverAddress(kPatchSignaturePath));
+                        m_inet.getBytes(serverAddress(kPatchSignaturePath), kTextLimits);
                     platform::files::replaceContents(signaturePathFor(targetPath), signature);
                 }
                 proc.at(140);
@@ -140,15 +141,16 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
             }
             if (m_fields.FullDownload) {
                 proc.at(150);
-                m_view.tell(IUpdateView::Dialog::Info,
-                            QStringLiteral("Update successfully downloaded to ") +
-                                platform::programFolder() + QLatin1Char('.'));
+                m_view.tell(
+                    run::Message::info(QStringLiteral("Update successfully downloaded to ") +
+                                       platform::programFolder() + QLatin1Char('.')));
                 outcome = Outcome::Stored;
                 return;
             }
             proc.at(160);
-            const bool now = m_view.ask(QStringLiteral(
-                "Download complete. Choose YES to update now or NO to update it later."));
+            const bool now =
+                m_view.ask(QStringLiteral("Download complete. Choose YES to update now or NO to "
+                                          "update it later.")) == run::Answer::Yes;
             outcome = now ? Outcome::UpdateNow : Outcome::Stored;
         });
     }
@@ -157,7 +159,7 @@ UpdateRun::Outcome UpdateRun::GetFile(const QString& address, const QString& tar
 }
 
 void UpdateRun::resetTab() {
-    m_view.setBusy(false);
+    m_view.showHourglass(false);
     m_view.initLights();
     m_view.setCheckEnabled(true);
     m_inet.cancel();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Transfer.h"
+
 #include <QString>
 
 // Where the updates come from: the update server's base address and the files on it.
@@ -11,6 +13,14 @@ inline constexpr const char* kPatchFlagPath = "/fleetpath/update/patchavail.yes"
 inline constexpr const char* kPatchPath = "/fleetpath/update/fptupdate.exe";
 inline constexpr const char* kPatchSignaturePath = "/fleetpath/update/fptupdate.exe.sig";
 inline constexpr const char* kSetupPath = "/fleetpath/fptsetup.exe";
+
+// What each file of the server may take: at most so many bytes, within an overall deadline
+// (a body slower than the transfer's minimum rate fails sooner). The version text, the patch
+// flag and the signature are short texts; a server's error page fits as well.
+inline constexpr platform::TransferLimits kTextLimits{1 << 20, 2 * 60 * 1000};
+inline constexpr platform::TransferLimits kNewsLimits{8 << 20, 5 * 60 * 1000};
+inline constexpr platform::TransferLimits kPatchLimits{64 << 20, 30 * 60 * 1000};
+inline constexpr platform::TransferLimits kSetupLimits{256 << 20, 2 * 60 * 60 * 1000};
 
 // The registry value that names the server, under HKEY_LOCAL_MACHINE.
 inline constexpr const char* kServerKey = "Software\\Ombrel\\Fleetpath";

@@ -1,18 +1,20 @@
 // The updater: started by the main program as "Update.exe" beside a downloaded patch while
 // the main program ends. It waits for the main program to end, checks the patch's detached
 // Ed25519 signature against the vendor's public key, and runs the patch only when the
-// signature verifies. A patch that fails is deleted, and a message is left for the main
-// program to show at its next start.
+// signature verifies, from a copy of the checked bytes in a folder that only the user can
+// write ("Update.run"). A patch that fails, or that has no such folder to run from, is
+// deleted, and a message is left for the main program to show at its next start.
 
 #include "KeyText.h"
 
 #include <sodium.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,8 +34,11 @@ namespace {
 constexpr const char* kPatchName = "fptupdate.exe";
 constexpr const char* kSignatureName = "fptupdate.exe.sig";
 constexpr const char* kMessageName = "Update.msg";
-constexpr const char* kVerifiedPrefix = "FPTUpdate.verified.";
-constexpr std::size_t kPatchLimit = 1024u * 1024u * 1024u;
+// The folder, only the user's, that holds the verified copy while it runs, and the copy's name.
+constexpr const char* kRunFolderName = "Update.run";
+constexpr const char* kVerifiedName = "FPTUpdate.verified";
+// As large as the main program downloads a patch.
+constexpr std::size_t kPatchLimit = 64u * 1024u * 1024u;
 constexpr std::size_t kSignatureLimit = 4096;
 // How long the main program is given to end.
 constexpr auto kWaitForMainProgram = std::chrono::seconds(5);
@@ -119,28 +124,101 @@ void refuse(const std::string& folder, const std::string& patch, const std::stri
     writeFile(folder + "/" + kMessageName, Bytes(text.begin(), text.end()), 0644);
 }
 
-// Runs the verified bytes from a private copy, so that the program started is exactly what
-// was checked, and waits for it to end.
-int runVerified(const std::string& folder, const Bytes& patch) {
-    std::string path = folder + "/" + kVerifiedPrefix + "XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return 1;
-    ::close(fd);
-    if (!writeFile(path, patch, 0700) || ::chmod(path.c_str(), 0700) != 0) {
-        ::unlink(path.c_str());
-        return 1;
+// A descriptor that is closed when it goes out of scope, unless it is released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        ::unlink(path.c_str());
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const Bytes& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool sameFile(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The folder the verified copy runs from, opened, and made when missing. It must be a folder
+// (not a link to one) of this user's own that nobody else may write, or nobody could be sure
+// that the copy is the bytes that were checked: -1 when it is not.
+int openRunFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return -1;
+    return folder.release();
+}
+
+// Writes the verified bytes to a copy of their own in the run folder and returns a descriptor
+// to run them from, or -1. The copy is made anew (O_EXCL, never through a link) and loses its
+// name before it runs, so what runs is exactly what was checked and nothing is left behind.
+// The descriptor is closed on exec for a program; a script ("#!") keeps it open, since its
+// interpreter reads the script through /dev/fd.
+int verifiedCopy(int folder, const Bytes& patch) {
+    ::unlinkat(folder, kVerifiedName, 0); // a copy left by an updater that was stopped
+    const Descriptor writing(::openat(folder, kVerifiedName,
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    if (writing.get() < 0)
+        return -1;
+    const bool script = patch.size() >= 2 && patch[0] == '#' && patch[1] == '!';
+    // A file still open for writing cannot be run: it runs from a descriptor for reading.
+    Descriptor reading(
+        ::openat(folder, kVerifiedName, O_RDONLY | O_NOFOLLOW | (script ? 0 : O_CLOEXEC)));
+    const bool ready = writeAll(writing.get(), patch) && reading.get() >= 0 &&
+                       sameFile(writing.get(), reading.get());
+    ::unlinkat(folder, kVerifiedName, 0);
+    return ready ? reading.release() : -1;
+}
+
+// Runs the verified bytes from the run folder and waits for them to end.
+int runVerified(int folder, const std::string& folderPath, const Bytes& patch) {
+    const Descriptor program(verifiedCopy(folder, patch));
+    if (program.get() < 0)
         return 1;
+    char name[] = "FPTUpdate.exe";
+    char* argv[] = {name, nullptr};
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 1;
+    if (pid == 0) {
+        ::fexecve(program.get(), argv, environ);
+        ::_exit(127);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    ::unlink(path.c_str());
+    ::rmdir(folderPath.c_str()); // empty again; kept when something else was put there
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
@@ -165,7 +243,15 @@ int run() {
         refuse(folder, patchPath, signaturePath, reason);
         return 2;
     }
-    return runVerified(folder, *patch);
+    const std::string runFolder = folder + "/" + kRunFolderName;
+    const Descriptor runFolderHandle(openRunFolder(runFolder));
+    if (runFolderHandle.get() < 0) {
+        refuse(folder, patchPath, signaturePath,
+               std::string("the folder it would run from, ") + kRunFolderName +
+                   ", is not this user's alone");
+        return 2;
+    }
+    return runVerified(runFolderHandle.get(), runFolder, *patch);
 }
 
 } // namespace

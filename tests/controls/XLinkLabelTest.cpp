@@ -53,6 +53,28 @@ TEST_F(XLinkLabelTest, ClickOpensTheUrlWithTheDefaultAction) {
         (QStringList{QString(), QStringLiteral("mailto:sales@example.com"), QString(), QString()}));
 }
 
+// The form tells the user of a link that nothing could open; the label only says so.
+TEST_F(XLinkLabelTest, ALaunchThatFailsIsSignalledWithItsUrl) {
+    const struct {
+        int result;
+        bool failed;
+    } cases[] = {{platform::ILauncher::Launched, false},
+                 {platform::ILauncher::NoAssociation, true},
+                 {platform::ILauncher::FileNotFound, true},
+                 {platform::ILauncher::OutOfResources, true}};
+    for (const auto& c : cases) {
+        launcher.result = c.result;
+        QStringList failed;
+        const QMetaObject::Connection watch = QObject::connect(
+            &link, &XLinkLabel::launchFailed, [&](const QString& url) { failed.append(url); });
+        click();
+        QObject::disconnect(watch);
+        EXPECT_EQ(failed, c.failed ? QStringList{QStringLiteral("mailto:sales@example.com")}
+                                   : QStringList())
+            << c.result;
+    }
+}
+
 TEST_F(XLinkLabelTest, ClickWhileDisabledDoesNothing) {
     link.setEnabled(false);
     click();

@@ -3,6 +3,7 @@
 #include "controls/Fonts.h"
 #include "controls/Label3D.h"
 #include "controls/XDWButton.h"
+#include "import/SupportedDomains.h"
 #include "support/ModalDialog.h"
 #include "support/ProgramFixture.h"
 #include "ui/QuestionAnswer.h"
@@ -271,6 +272,18 @@ TEST_F(DialogLookTest, SupportedDomainsAreSetOutInColumns) {
             QString::fromLatin1(column.ending) + QString(column.blanksAfter, QLatin1Char(' '));
     ASSERT_EQ(expected.size(), 188);
     EXPECT_EQ(test::labelText(&dialog, QStringLiteral("Label1")), expected);
+}
+
+// The dialog keeps its own copy of the endings, set out in columns: it must name exactly the
+// endings the import's filter accepts, in the order the filter tries them.
+TEST_F(DialogLookTest, SupportedDomainsListsExactlyTheEndingsTheFilterAccepts) {
+    ui::frmSupported dialog;
+    const QStringList listed = test::labelText(&dialog, QStringLiteral("Label1"))
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList accepted;
+    for (int index = bookmarks::kFirstDomainIndex; index >= 0; --index)
+        accepted.append(QString(bookmarks::kSupportedDomains[size_t(index)]));
+    EXPECT_EQ(listed, accepted);
 }
 
 TEST_F(DialogLookTest, SupportedTitleReadsEmbossedAndRulesAreEtched) {

@@ -8,15 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
+#include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace fp {
 namespace {
@@ -51,6 +45,10 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(files::resolve(sandbox.windows(), QStringLiteral("fptupdate.exe")),
               file("FPTUpdate.exe"));
     EXPECT_EQ(files::resolve(sandbox.windows(), QStringLiteral("hosts")), file("hosts"));
+    // An exact name wins over a folded one.
+    SandboxRoot::write(file("HOSTS"), "x");
+    EXPECT_EQ(files::resolve(sandbox.windows(), QStringLiteral("hosts")), file("hosts"));
+    EXPECT_EQ(files::resolve(sandbox.windows(), QStringLiteral("HOSTS")), file("HOSTS"));
     EXPECT_EQ(files::resolve(sandbox.windows(), QStringLiteral("Hosts.lit")), file("Hosts.lit"));
     EXPECT_EQ(files::resolve(sandbox.path() + QStringLiteral("/none"), QStringLiteral("Hosts")),
               sandbox.path() + QStringLiteral("/none/Hosts"));
@@ -81,60 +79,6 @@ TEST_F(FilesTest, AttributesMapOntoWritePermissions) {
     }
 }
 
-TEST_F(FilesTest, ReplaceKeepsModeAndOwnerAndLeavesNoTemporaryFile) {
-    SandboxRoot::write(file("Hosts"), "old\r\n");
-    ::chmod(file("Hosts").toUtf8().constData(), 0640);
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown(file("Hosts").toUtf8().constData(), 1234, 4321), 0);
-    }
-    files::replaceContents(file("Hosts"), "new\r\n");
-    EXPECT_EQ(SandboxRoot::read(file("Hosts")), "new\r\n");
-    EXPECT_EQ(modeOf(file("Hosts")), 0640u);
-    if (root) {
-        struct stat info {};
-        ::stat(file("Hosts").toUtf8().constData(), &info);
-        EXPECT_EQ(info.st_uid, 1234u);
-        EXPECT_EQ(info.st_gid, 4321u);
-    }
-    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
-}
-
-TEST_F(FilesTest, ReplaceThatRunsOutOfSpaceLeavesTheOldFileWhole) {
-    const QByteArray old(4096, 'o');
-    SandboxRoot::write(file("Hosts"), old);
-    try {
-        FileSizeLimit limit(8192);
-        files::replaceContents(file("Hosts"), QByteArray(100000, 'n'));
-        ADD_FAILURE() << "the write beyond the limit succeeded";
-    } catch (const RuntimeError& failure) {
-        EXPECT_EQ(failure.number(), 61);
-    }
-    EXPECT_EQ(SandboxRoot::read(file("Hosts")), old);
-    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
-}
-
-TEST_F(FilesTest, ProcessKilledWhileReplacingLeavesTheOldFileWhole) {
-    const QByteArray old("127.0.0.1 localhost\r\n");
-    SandboxRoot::write(file("Hosts"), old);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The kernel kills the child with SIGXFSZ in the middle of its write.
-        rlimit core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &core);
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{1000, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        files::replaceContents(file("Hosts"), QByteArray(50000, 'n'));
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(SandboxRoot::read(file("Hosts")), old);
-}
-
 TEST_F(FilesTest, AppendThatFailsLeavesNoHalfLine) {
     const QByteArray old("a\r\n");
     SandboxRoot::write(file("Hosts"), old);
@@ -148,209 +92,50 @@ TEST_F(FilesTest, AppendThatFailsLeavesNoHalfLine) {
     EXPECT_EQ(SandboxRoot::read(file("Hosts")), old);
 }
 
-TEST_F(FilesTest, RefusedRenameFallsBackToAWriteInPlace) {
-    // A file that is a mount point cannot be renamed over, like /etc/hosts in a container. Its
-    // owner, an ordinary user, keeps it read-only.
-    SandboxRoot::write(file("Hosts"), "old\r\n");
-    SandboxRoot::write(file("mounted"), "mounted\r\n");
-    ::chmod(file("mounted").toUtf8().constData(), 0444);
-    test::runAsOrdinaryUser(
-        sandbox.path(),
-        [&] {
-            files::replaceContents(file("Hosts"), "new content\r\n",
-                                   files::Archive | files::ReadOnly);
-            EXPECT_EQ(modeOf(file("Hosts")), 0444u);
-        },
-        [&](QString& reason) {
-            return test::bindOverInOwnMountNamespace(file("mounted"), file("Hosts"), reason);
-        });
-    if (IsSkipped())
-        return;
-    // The write went through the mount into the file behind it, and the backup is gone.
-    EXPECT_EQ(SandboxRoot::read(file("mounted")), "new content\r\n");
-    EXPECT_EQ(modeOf(file("mounted")), 0444u);
-    EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Hosts"), QStringLiteral("mounted")}));
-}
-
-TEST_F(FilesTest, AWriteInPlaceNeverTakesTheBackupOfAnotherRunningWrite) {
-    SandboxRoot::write(file("Hosts"), "old\r\n");
-    SandboxRoot::write(file("mounted"), "half wri");
-    SandboxRoot::write(files::backupPathOf(file("Hosts")), "theirs\r\n");
-    test::runAsOrdinaryUser(
-        sandbox.path(),
-        [&] {
-            // Another process is writing in place: it holds its backup.
-            const int held =
-                ::open(files::backupPathOf(file("Hosts")).toUtf8().constData(), O_RDONLY);
-            ASSERT_EQ(::flock(held, LOCK_EX), 0);
-            const pid_t writer = ::fork();
-            if (writer == 0) {
-                try {
-                    files::replaceContents(file("Hosts"), "mine\r\n");
-                } catch (const RuntimeError& failure) {
-                    ::_exit(failure.description().contains(QStringLiteral("under way")) ? 0 : 2);
-                }
-                ::_exit(1);
-            }
-            int status = 0;
-            ::waitpid(writer, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            ::close(held);
-        },
-        [&](QString& reason) {
-            return test::bindOverInOwnMountNamespace(file("mounted"), file("Hosts"), reason);
-        });
-    if (IsSkipped())
-        return;
-    EXPECT_EQ(SandboxRoot::read(file("mounted")), "half wri");
-    EXPECT_EQ(SandboxRoot::read(files::backupPathOf(file("Hosts"))), "theirs\r\n");
-}
-
-TEST_F(FilesTest, AWriteThatCannotBeMadeSafeIsRefusedWithItsReason) {
-    // The folder takes no new file: no temporary file, and no backup for a write in place.
-    SandboxRoot::write(file("Hosts"), "old\r\n");
-    ::chmod(sandbox.windows().toUtf8().constData(), 0555);
-    test::runAsOrdinaryUser(sandbox.path(), [&] {
-        try {
-            files::replaceContents(file("Hosts"), "new\r\n");
-            ADD_FAILURE() << "the file was written without a backup";
-        } catch (const RuntimeError& failure) {
-            EXPECT_EQ(failure.number(), 70);
-            EXPECT_TRUE(failure.description().contains(QStringLiteral("cannot be replaced safely")))
-                << failure.description().toStdString();
-        }
-        EXPECT_EQ(SandboxRoot::read(file("Hosts")), "old\r\n");
-    });
-    ::chmod(sandbox.windows().toUtf8().constData(), 0755);
-    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
-}
-
-TEST_F(FilesTest, ASymbolicLinkIsFollowedAndItsTargetReplacedInItsOwnFolder) {
-    const QString real = sandbox.path() + QStringLiteral("/etc");
-    QDir().mkpath(real);
-    SandboxRoot::write(real + QStringLiteral("/hosts"), "old\r\n");
-    ::chmod((real + QStringLiteral("/hosts")).toUtf8().constData(), 0640);
-    for (const QString& target :
-         {QStringLiteral("../etc/hosts"), real + QStringLiteral("/hosts")}) {
-        QFile::remove(file("Hosts"));
-        ASSERT_TRUE(QFile::link(target, file("Hosts")));
-        files::replaceContents(file("Hosts"), "new " + target.toUtf8() + "\r\n",
-                               files::Archive | files::ReadOnly);
-        EXPECT_EQ(QFileInfo(file("Hosts")).symLinkTarget(), real + QStringLiteral("/hosts"));
-        EXPECT_EQ(SandboxRoot::read(real + QStringLiteral("/hosts")),
-                  "new " + target.toUtf8() + "\r\n");
-        EXPECT_EQ(modeOf(real + QStringLiteral("/hosts")), 0440u);
-        EXPECT_EQ(QDir(real).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("hosts")});
-        ::chmod((real + QStringLiteral("/hosts")).toUtf8().constData(), 0640);
-    }
-}
-
-// A process that has ended, so its id names no live process.
-pid_t endedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
-TEST_F(FilesTest, LeftoverTemporaryFilesAreRemovedUnlessARunningSaveHoldsThem) {
-    const QByteArray dead = QByteArray::number(endedProcess());
-    const QByteArray self = QByteArray::number(::getpid());
-    struct Case {
-        QByteArray name;
-        bool held; // locked by an open save
-        bool removed;
-    };
-    const Case cases[] = {
-        {".Hosts.fleetpath-" + dead + ".a1B2c3", false, true},
-        {".Hosts.fleetpath-" + self + ".d4E5f6", false, true},
-        {".Hosts.fleetpath-" + self + ".g7H8i9", true, false},
-        {".Hosts.fleetpath-1.j0K1l2", false, false}, // a live process still between its steps
-        {".Hosts.XYZ123", false, false},             // not the program's own
-        {".Other.fleetpath-" + dead + ".m3N4o5", false, false},
-        {".Hosts.fleetpath-" + dead + ".toolong7", false, false},
-    };
-    SandboxRoot::write(file("Hosts"), "old\r\n");
-    std::vector<int> locks;
-    for (const Case& c : cases) {
-        SandboxRoot::write(file(c.name.constData()), "partial");
-        if (c.held) {
-            locks.push_back(::open(file(c.name.constData()).toUtf8().constData(), O_RDONLY));
-            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
-        }
-    }
-    files::replaceContents(file("Hosts"), "new\r\n");
-    for (const Case& c : cases)
-        EXPECT_EQ(QFile::exists(file(c.name.constData())), !c.removed) << c.name.toStdString();
-    for (const int fd : locks)
-        ::close(fd);
-}
-
-TEST_F(FilesTest, AnInterruptedWriteInPlaceIsUndoneFromItsBackup) {
-    const QByteArray old("127.0.0.1 localhost\r\n1.1.1.1\tkeep\t# - Ombrel Fleetpath\r\n");
-    const QByteArray torn("127.0.0.1 localhost\r\n2.2.2.2\tne");
-    struct Case {
+// A pipe or a folder where a file belongs is refused at once (error 75) and keeps its mode: a
+// reader of a pipe without a writer, or a writer without a reader, would wait forever.
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutBlockingOrAChangeOfMode) {
+    ASSERT_EQ(::mkfifo(file("pipe").toUtf8().constData(), 0644), 0);
+    ASSERT_EQ(::mkdir(file("folder").toUtf8().constData(), 0555), 0);
+    struct Call {
         const char* what;
-        QByteArray hosts;
-        int secondsAfterBackup; // when the file was last written
-        QByteArray expected;
-        bool reported;
+        std::function<void(const QString&)> call;
     };
-    const Case cases[] = {
-        {"a write cut short", torn, 0, old, false},
-        {"a write finished but not yet tidied", "new\r\n", 1, old, false},
-        {"killed before the write began", old, 0, old, false},
-        {"changed by someone else long after", "edited later\r\n", 3600, "edited later\r\n", true},
+    const Call calls[] = {
+        {"read", [](const QString& path) { files::readAll(path); }},
+        {"read the last byte", [](const QString& path) { files::lastByte(path); }},
+        {"append", [](const QString& path) { files::append(path, "x\n"); }},
+        {"create empty", [](const QString& path) { files::createEmpty(path); }},
+        {"lift read-only", [](const QString& path) { files::setAttributes(path, files::Archive); }},
+        {"make read-only",
+         [](const QString& path) { files::setAttributes(path, files::Archive | files::ReadOnly); }},
+        {"replace", [](const QString& path) { files::replaceContents(path, "x\n"); }},
+        {"copy from", [&](const QString& path) { files::copy(path, file("copy")); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const QString& name : folderNames())
-            QFile::remove(file(name.toUtf8().constData()));
-        SandboxRoot::write(file("Hosts"), c.hosts);
-        SandboxRoot::write(files::backupPathOf(file("Hosts")), old);
-        ::chmod(file("Hosts").toUtf8().constData(), 0644);
-        ::chmod(files::backupPathOf(file("Hosts")).toUtf8().constData(), 0444);
-        const timespec now{::time(nullptr), 0};
-        const timespec later{now.tv_sec + c.secondsAfterBackup, 0};
-        const timespec backupTimes[2] = {now, now};
-        const timespec hostsTimes[2] = {later, later};
-        ::utimensat(AT_FDCWD, files::backupPathOf(file("Hosts")).toUtf8().constData(), backupTimes,
-                    0);
-        ::utimensat(AT_FDCWD, file("Hosts").toUtf8().constData(), hostsTimes, 0);
-
-        bool reported = false;
-        try {
-            files::recoverInterruptedWrite(file("Hosts"));
-        } catch (const RuntimeError& failure) {
-            reported = true;
-            EXPECT_TRUE(failure.description().contains(QStringLiteral("Hosts.fleetpath-kept")))
-                << failure.description().toStdString();
-        }
-        EXPECT_EQ(reported, c.reported);
-        EXPECT_EQ(SandboxRoot::read(file("Hosts")), c.expected);
-        EXPECT_FALSE(QFile::exists(files::backupPathOf(file("Hosts"))));
-        if (c.reported) {
-            // Neither content is lost.
-            EXPECT_EQ(SandboxRoot::read(file("Hosts.fleetpath-kept")), old);
-        } else {
-            // The mode the file had before the write, kept by its backup.
-            EXPECT_EQ(modeOf(file("Hosts")), 0444u);
-            EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
-        }
-    }
-}
-
-TEST_F(FilesTest, ABackupHeldByARunningWriteIsLeftAlone) {
-    SandboxRoot::write(file("Hosts"), "half");
-    SandboxRoot::write(files::backupPathOf(file("Hosts")), "old\r\n");
-    const int held = ::open(files::backupPathOf(file("Hosts")).toUtf8().constData(), O_RDONLY);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    files::recoverInterruptedWrite(file("Hosts"));
-    ::close(held);
-    EXPECT_EQ(SandboxRoot::read(file("Hosts")), "half");
-    EXPECT_EQ(SandboxRoot::read(files::backupPathOf(file("Hosts"))), "old\r\n");
+    test::runInChildProcess(
+        [&] {
+            for (const char* name : {"pipe", "folder"}) {
+                const mode_t before = modeOf(file(name));
+                for (const Call& c : calls) {
+                    try {
+                        c.call(file(name));
+                        ADD_FAILURE() << c.what << " " << name;
+                    } catch (const RuntimeError& failure) {
+                        EXPECT_EQ(failure.number(), 75) << c.what << " " << name;
+                    }
+                    EXPECT_EQ(modeOf(file(name)), before) << c.what << " " << name;
+                    EXPECT_EQ(files::entryKind(file(name)), name == QLatin1String("pipe")
+                                                                ? files::EntryKind::Other
+                                                                : files::EntryKind::Folder);
+                }
+            }
+            EXPECT_FALSE(QFile::exists(file("copy")));
+        },
+        [](QString&) {
+            // A call that blocks fails the test instead of hanging it.
+            ::alarm(20);
+            return true;
+        });
 }
 
 TEST_F(FilesTest, FailuresCarryTheirRunTimeNumbers) {

@@ -4,6 +4,7 @@
 #include "support/ShellSupport.h"
 
 #include <QDir>
+#include <QList>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,73 @@ TEST_F(ElevationTest, HelperThatDiesIsReportedAndTheNextRequestStartsANewOne) {
     const QByteArray content = SandboxRoot::read(hosts());
     EXPECT_FALSE(content.contains("host2")); // never written twice or half
     EXPECT_TRUE(content.contains("host3"));
+}
+
+// pkexec ends with 127 both when the user was refused and when no authentication agent runs
+// to ask; only its error output tells them apart, and the user is told which.
+TEST_F(ElevationTest, ARefusalSaysWhetherAnyoneCouldAskForThePassword) {
+    struct Case {
+        const char* what;
+        QByteArray pkexec;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no agent",
+         "echo 'Error executing command as another user: No authentication agent found.' >&2\n"
+         "exit 127\n",
+         platform::ElevationRefused::noAgentMessage()},
+        // Started without a terminal, pkexec fails to make an agent of its own.
+        {"no agent and no terminal",
+         "echo 'Error creating textual authentication agent: Error opening current controlling "
+         "terminal for the process (`/dev/tty'\\''): No such device or address' >&2\nexit 127\n",
+         platform::ElevationRefused::noAgentMessage()},
+        {"not authorised",
+         "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
+         "has been reported.\\n' >&2\nexit 127\n",
+         platform::ElevationRefused::message()},
+        {"dismissed",
+         "echo 'Error executing command as another user: Request dismissed' >&2\nexit 126\n",
+         platform::ElevationRefused::message()},
+        // The words alone are no verdict: a helper that printed them and failed is no refusal.
+        {"agent text with another status", "echo 'No authentication agent found.' >&2\nexit 1\n",
+         QString()},
+    };
+    ScopedPath path(bin(), ScopedPath::Prepend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakePkexec(c.pkexec);
+        try {
+            append("10.0.0.1\thost\t");
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::ElevationRefused& refused) {
+            EXPECT_EQ(refused.description(), c.message);
+        } catch (const RuntimeError& failure) {
+            EXPECT_TRUE(c.message.isEmpty()) << failure.description().toStdString();
+        }
+        platform::backendInstance<platform::IElevation>().endSession();
+    }
+    EXPECT_EQ(SandboxRoot::read(hosts()), "127.0.0.1 localhost\n");
+    EXPECT_NE(platform::ElevationRefused::noAgentMessage(), platform::ElevationRefused::message());
+}
+
+// The notice is on while the system asks for the password: from the start of a new helper
+// to its first answer, or its end. Requests to a helper that answers ask nobody.
+TEST_F(ElevationTest, TheAuthenticationNoticeIsOnWhileThePasswordIsAskedFor) {
+    QList<bool> notices;
+    platform::setAuthenticationNotice([&](bool asking) { notices.append(asking); });
+    ScopedPath path(bin(), ScopedPath::Prepend);
+
+    fakePkexec(runHelper());
+    EXPECT_EQ(append("10.0.0.1\thost1\t"), "OK");
+    EXPECT_EQ(append("10.0.0.2\thost2\t"), "OK");
+    EXPECT_EQ(notices, (QList<bool>{true, false}));
+
+    platform::backendInstance<platform::IElevation>().endSession();
+    notices.clear();
+    fakePkexec("exit 126\n");
+    EXPECT_THROW(append("10.0.0.3\thost3\t"), platform::ElevationRefused);
+    EXPECT_EQ(notices, (QList<bool>{true, false}));
+    platform::setAuthenticationNotice({});
 }
 
 TEST_F(ElevationTest, NeededOnlyOnTheSystemForAFileOfAnotherOwner) {

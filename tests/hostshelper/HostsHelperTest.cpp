@@ -1,6 +1,10 @@
+#include "hostshelper/Session.h"
+#include "platform/RuntimeError.h"
 #include "sites/HostsRequest.h"
+#include "support/InterruptedWrite.h"
 #include "support/SandboxRoot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -71,8 +75,7 @@ TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
 // before it carries out the next request, whichever it is.
 TEST_F(HostsHelperTest, PutsRightAnInterruptedWriteBeforeItsNextWrite) {
     const QString backup = hosts() + QStringLiteral(".fleetpath-backup");
-    SandboxRoot::write(hosts(), "127.0.0.1 loc");
-    SandboxRoot::write(backup, "127.0.0.1 localhost\n");
+    test::InterruptedWrite{"127.0.0.1 localhost\n", "10.0.0.1\tother\t#\r\n", 5}.leaveAt(hosts());
     const QByteArray saved = "127.0.0.1 localhost\r\n10.0.0.9\tsaved\t#\r\n";
     EXPECT_EQ(ask(Operation::Save, saved), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()), saved);
@@ -92,6 +95,7 @@ TEST_F(HostsHelperTest, RefusesWhatIsNotAnOperationOnTheHostsFile) {
         {"an entry of two fields", request::encode({Operation::Append, "1.2.3.4\thost"}), false},
         {"a payload where none belongs", "RESTORE 3\nabc", true},
         {"an oversize content", "SAVE " + tooLarge + "\n", true},
+        {"an oversize entry", "APPEND " + QByteArray::number(request::kMaxEntry + 1) + "\n", true},
         {"a header without end", QByteArray(100, 'A') + "\n", true},
     };
     for (const Case& c : cases) {
@@ -114,6 +118,76 @@ TEST_F(HostsHelperTest, CallerThatVanishesMidWayChangesNothing) {
     EXPECT_TRUE(ends());
     EXPECT_EQ(helper.exitCode(), 0);
     EXPECT_EQ(SandboxRoot::read(hosts()), before);
+}
+
+// The most a helper process may hold at its peak, in kB: the program's own memory and a few
+// pieces of a streamed content, far below the size of the largest save.
+constexpr qint64 kHelperPeakKilobytes = 48 * 1024;
+
+// The peak memory of a running process, in kB, as the kernel counts it.
+qint64 peakKilobytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The largest save is validated and written as it streams in: its size costs the helper no
+// memory, and a NUL byte deep inside it refuses the whole with nothing written.
+TEST_F(HostsHelperTest, ASaveOfAnySizeStreamsThroughBoundedMemory) {
+    const QByteArray empty(request::kMaxPayload, '\n');
+    EXPECT_EQ(ask(Operation::Save, empty), "OK");
+    EXPECT_EQ(QFileInfo(hosts()).size(), request::kMaxPayload);
+    const qint64 peak = peakKilobytes(helper.processId());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kHelperPeakKilobytes);
+
+    QByteArray poisoned(8 * 1024 * 1024, '\n');
+    poisoned[6 * 1024 * 1024] = '\0';
+    EXPECT_TRUE(ask(Operation::Save, poisoned).startsWith("ERROR 5 "));
+    EXPECT_EQ(QFileInfo(hosts()).size(), request::kMaxPayload);
+    EXPECT_EQ(QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Hosts")});
+    // The session stays in step after the refused content.
+    EXPECT_EQ(ask(Operation::Save, "127.0.0.1 localhost\n"), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()), "127.0.0.1 localhost\n");
+}
+
+// A repair request puts right what an interrupted write left, by the same rules as before any
+// write: a torn file gets its old content back, a file changed later is kept and reported.
+TEST_F(HostsHelperTest, RepairFollowsTheJournalOfAnInterruptedWrite) {
+    const test::InterruptedWrite write{"127.0.0.1 localhost\n", "10.0.0.1\tother\t#\r\n", 5};
+    write.leaveAt(hosts());
+    EXPECT_EQ(ask(Operation::Repair), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()), write.old);
+    EXPECT_EQ(ask(Operation::Repair), "OK"); // nothing left to do
+
+    write.leaveAt(hosts());
+    SandboxRoot::write(hosts(), "edited by hand\n");
+    const QByteArray reply = ask(Operation::Repair);
+    EXPECT_TRUE(reply.startsWith("ERROR 75 ") && reply.contains("Hosts.fleetpath-kept"))
+        << reply.toStdString();
+    EXPECT_EQ(SandboxRoot::read(hosts()), "edited by hand\n");
+}
+
+TEST(HelperEntry, AnEntryIsAddressHostAndCommentWithoutNul) {
+    const std::pair<QByteArray, bool> cases[] = {
+        {"1.2.3.4\th\tcomment", true},
+        {"1.2.3.4\th\ta\tb\tc", true}, // a comment keeps its TABs
+        {"\t\t", true},
+        {"1.2.3.4\thost", false},
+        {"1.2.3.4", false},
+        {QByteArray("1.2.3.4\th\tx\0y", 13), false},
+    };
+    for (const auto& [entry, valid] : cases) {
+        if (valid)
+            EXPECT_NO_THROW(hostshelper::validateEntry(entry)) << entry.toStdString();
+        else
+            EXPECT_THROW(hostshelper::validateEntry(entry), RuntimeError) << entry.toStdString();
+    }
 }
 
 TEST(HostsRequestReply, FailuresTravelAsOneLine) {

@@ -6,6 +6,7 @@
 // machine's own /etc/hosts and its own system bus are never touched.
 #include "platform/Elevation.h"
 #include "sites/HostsRequest.h"
+#include "support/PrivateEtc.h"
 #include "support/Unprivileged.h"
 
 #include <QDir>
@@ -101,22 +102,8 @@ private:
 
 // In the child: a mount namespace in which /etc and /run are private, and a system bus.
 bool prepareNamespace(const QString& layers, PrivateSystemBus& bus, QString& reason) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        reason = systemError("no mount namespace here (unshare)");
+    if (!privateEtcInOwnMountNamespace(layers, reason))
         return false;
-    }
-    const QByteArray options = "lowerdir=/etc,upperdir=" + QFile::encodeName(layers) +
-                               "/upper,workdir=" + QFile::encodeName(layers) + "/work";
-    QDir().mkpath(layers + QStringLiteral("/upper"));
-    QDir().mkpath(layers + QStringLiteral("/work"));
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        reason = systemError("cannot make the mounts private");
-        return false;
-    }
-    if (::mount("overlay", "/etc", "overlay", 0, options.constData()) != 0) {
-        reason = systemError("cannot lay an overlay over /etc here");
-        return false;
-    }
     if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0 || ::mkdir("/run/dbus", 0755) != 0) {
         reason = systemError("cannot make a private /run");
         return false;

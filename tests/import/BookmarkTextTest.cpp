@@ -17,7 +17,7 @@ void PrintTo(const TextCase& c, std::ostream* out) {
 
 class UrlCandidateTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(UrlCandidateTest, DropsTheSchemeOnly) {
+TEST_P(UrlCandidateTest, DropsTheSchemeAndWhatIsNoPartOfTheHost) {
     EXPECT_EQ(candidateFromUrl(QString::fromUtf8(GetParam().input)),
               QString::fromUtf8(GetParam().expected));
 }
@@ -35,7 +35,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // "://" further on is not a scheme.
                       TextCase{"www.a.com/go?u=http://b.com", "www.a.com/go?u=http://b.com"},
                       TextCase{"1http://x.com", "1http://x.com"}, TextCase{"", ""},
-                      TextCase{"https", ""}, TextCase{"h", ""}));
+                      TextCase{"https", ""}, TextCase{"h", ""},
+                      // A port and a "user@" part are no part of the host.
+                      TextCase{"http://www.example.com:8080/", "www.example.com/"},
+                      TextCase{"https://me:secret@example.org:443", "example.org"},
+                      TextCase{"ftp://anonymous@ftp.debian.org/pub", "ftp.debian.org/pub"},
+                      TextCase{"http://localhost:8080", "localhost"},
+                      TextCase{"http://www.a.com/login?u=me@b.com:80",
+                               "www.a.com/login?u=me@b.com:80"},
+                      TextCase{"http://www.a.com:/", "www.a.com:/"},
+                      // Without "scheme://" there is no authority to cut.
+                      TextCase{"mailto:sales@example.com", "mailto:sales@example.com"},
+                      TextCase{"www.example.com:8080/", "www.example.com:8080/"}));
 
 class StartPageTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -50,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, StartPageTest,
                                            TextCase{"http://example.de/start", "example.de/start"},
                                            TextCase{"www.example.com", "example.com"},
                                            TextCase{"example.com", "example.com"},
-                                           TextCase{"http://192.168.0.1/", "192.168.0.1/"}));
+                                           TextCase{"http://192.168.0.1/", "192.168.0.1/"},
+                                           TextCase{"http://www.example.com:8080/", "example.com/"},
+                                           TextCase{"http://me@192.168.0.1:81/", "192.168.0.1/"}));
 
 class FavoriteCommentTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An ending in the path wins when it comes first in the table.
         EndingCase{"www.example.net/files/setup.com", "www.example.net/files/setup.com", 18},
         EndingCase{"www.abc.com.au/", nullptr, 0}, EndingCase{"WWW.EXAMPLE.COM", nullptr, 0},
+        // What reaches the filter with a port still on it is no host of a supported domain.
         EndingCase{"www.example.com:8080/", nullptr, 0}, EndingCase{"example.com?q=1", nullptr, 0},
         EndingCase{"localhost", nullptr, 0}, EndingCase{"", nullptr, 0},
         // No look-up of what cannot be a host name.
@@ -152,16 +153,43 @@ TEST_P(NumericTest, WritesTheAddressAsAddressAndHostWithoutALookUp) {
     EXPECT_EQ(sink.added, (QList<FakeSiteSink::Added>{{address, address, "Router"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Candidates, NumericTest,
-                         ::testing::Values(NumericCase{"192.168.0.1", "192.168.0.1"},
-                                           NumericCase{"192.168.0.1/admin/", "192.168.0.1"},
-                                           NumericCase{"10.0.0.1:8080/", "10.0.0.1"},
-                                           NumericCase{"10.0.0.7x", "10.0.0.7"},
-                                           NumericCase{"10.0.0.1234", nullptr},
-                                           NumericCase{"10.0.0", nullptr},
-                                           NumericCase{"3com.com", nullptr},
-                                           NumericCase{"1.2.3.", "1.2.3."},
-                                           NumericCase{"12ab.cd.ef.7/", "12ab.cd.ef.7"}));
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, NumericTest,
+    ::testing::Values(NumericCase{"192.168.0.1", "192.168.0.1"},
+                      NumericCase{"192.168.0.1/admin/", "192.168.0.1"},
+                      NumericCase{"10.0.0.1:8080/", "10.0.0.1"},
+                      NumericCase{"0.0.0.0?x", "0.0.0.0"},
+                      NumericCase{"255.255.255.255#top", "255.255.255.255"},
+                      // Not four numbers from 0 to 255: no address, and
+                      // no supported ending either.
+                      NumericCase{"10.0.0.7x", nullptr}, NumericCase{"10.0.0.1234", nullptr},
+                      NumericCase{"10.0.0", nullptr}, NumericCase{"10.0.0.1.5", nullptr},
+                      NumericCase{"256.1.1.1", nullptr}, NumericCase{"010.0.0.1", nullptr},
+                      NumericCase{"1.2.3.", nullptr}, NumericCase{"12ab.cd.ef.7/", nullptr}));
+
+// A name that begins with a digit is a host like any other: cut to its ending, looked up and
+// written under its name, never taken apart as an address.
+TEST_F(CandidateFilterTest, HostNamesBeginningWithADigitAreLookedUp) {
+    const struct {
+        const char* candidate;
+        const char* host;
+    } cases[] = {{"9gag.com", "9gag.com"},
+                 {"1password.com/", "1password.com"},
+                 {"4chan.org/b/", "4chan.org"},
+                 {"3com.com", "3com.com"},
+                 {"1.2.example.com/", "1.2.example.com"},
+                 {"192.168.0.1.example.net/", "192.168.0.1.example.net"},
+                 {"www.1und1.de", "1und1.de"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.candidate);
+        sink.lookups.clear();
+        sink.added.clear();
+        enter(QString::fromUtf8(c.candidate), QStringLiteral("Digits"));
+        const QString host = QString::fromUtf8(c.host);
+        EXPECT_EQ(sink.lookups.size(), 1);
+        EXPECT_EQ(sink.added, (QList<FakeSiteSink::Added>{{"192.0.2.1", host, "Digits"}}));
+    }
+}
 
 TEST_F(CandidateFilterTest, ANumericTextTooLongForAnAddressIsNotWritten) {
     enter(QStringLiteral("1") + QString(300, QLatin1Char('0')) + QStringLiteral(".2.3.4"));

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -341,8 +344,31 @@ TEST_F(ImportRunTest, AFirefoxExportImportsEverySupportedSite) {
     ASSERT_EQ(dialogs.setups.size(), 1);
     const platform::FileDialogSetup& setup = dialogs.setups.first();
     EXPECT_EQ(setup.title, QStringLiteral("Select Your Netscape Bookmark File: \"Bookmark.htm\""));
-    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm)")});
+    // Today's exports end in ".html": the dialog shows them too.
+    EXPECT_EQ(setup.filters, QStringList{QStringLiteral("Bookmark.htm (*.htm *.html)")});
     EXPECT_EQ(setup.defaultSuffix, QStringLiteral("htm"));
+}
+
+// Opera 7 and later: entries with an ID line, names in UTF-8, a host that begins with a digit,
+// a port.
+TEST_F(ImportRunTest, AnOpera7HotlistImportsEverySupportedSite) {
+    ::fp::test::FakeFileDialogs dialogs;
+    dialogs.answer = QStringList{test::bookmarkData("opera7-hotlist.adr")};
+
+    run.Run(Browser::Opera, QString());
+
+    EXPECT_EQ(sink.lookups,
+              (QStringList{"www.opera.com", "www.regjeringen.no", "forum.example.org", "9gag.com",
+                           "intranet.example.net", "www.meteoschweiz.ch"}));
+    EXPECT_EQ(sink.added, (AddedList{{"192.0.2.1", "opera.com", "Opera Software"},
+                                     {"192.0.2.1", "regjeringen.no", "Regjeringen"},
+                                     {"192.0.2.1", "forum.example.org", "Forum thread"},
+                                     {"192.0.2.1", "9gag.com", "9GAG"},
+                                     {"192.0.2.1", "intranet.example.net", "Intranet"},
+                                     {"192.0.2.1", "meteoschweiz.ch", "Z\u00fcrich Wetter"},
+                                     {"192.168.1.1", "192.168.1.1", "Router"}}));
+    EXPECT_EQ(run.BookmarkTotal(), 7);
+    EXPECT_EQ(errorReports(), 0);
 }
 
 TEST_F(ImportRunTest, AChromeExportImportsEverySupportedSite) {
@@ -585,6 +611,144 @@ TEST_F(ImportRunTest, NamesWithLineBreaksNeverAddALineToTheHostsFile) {
     EXPECT_TRUE(::fp::test::SandboxRoot::read(sandbox.windows() + QStringLiteral("/Hosts"))
                     .endsWith("\n192.0.2.10\ta.com\t#bad name x - Ombrel Fleetpath\n"));
     EXPECT_EQ(store.TotalSites(), 3);
+}
+
+// ---- The GO button: start, abort and end, without a window -----------------------------
+
+class ImportPressTest : public ImportRunTest {
+protected:
+    void threeFavorites() const {
+        favorite(QStringLiteral("1.url"), "http://one.com/");
+        favorite(QStringLiteral("2.url"), "http://two.com/");
+        favorite(QStringLiteral("3.url"), "http://three.com/");
+    }
+    // Presses GO as soon as the run lets window events in: its first half second.
+    void pressInTheFirstHalfSecond() {
+        QTimer::singleShot(0, [this] {
+            tabWhenPressed = view.tab;
+            run.Press();
+        });
+    }
+    // The tab's calls as a run starts and as it ends, with the closing message between.
+    static QStringList started() { return {"running", "tabs off", "supported off", "Abort"}; }
+    static QStringList ended(const char* dialog) {
+        return {"idle",
+                "GO",
+                "supported on",
+                "standard caption",
+                QString::fromLatin1(dialog),
+                "total sites",
+                "tabs on"};
+    }
+
+    QStringList tabWhenPressed;
+};
+
+TEST_F(ImportPressTest, APressRunsTheChosenBrowserAndEndsWithTheTabAtRest) {
+    threeFavorites();
+    bool heldMeanwhile = false;
+    sink.duringWrite = [&] { heldMeanwhile = view.busyState.isBusy() && run.offersAbort(); };
+
+    run.Press();
+
+    EXPECT_EQ(sink.hostsAdded(), (QStringList{"one.com", "two.com", "three.com"}));
+    EXPECT_TRUE(heldMeanwhile);
+    EXPECT_EQ(view.tab, started() + ended("done"));
+    EXPECT_EQ(view.adding.first(), QStringLiteral("Preparing ..."));
+    EXPECT_EQ(view.told, QStringList{QStringLiteral("All Bookmarks Have Been Processed.")});
+    EXPECT_EQ(view.totals.last(), 0); // "0 Total Bookmarks" once the run is over
+    EXPECT_FALSE(view.busyState.isBusy());
+    EXPECT_FALSE(run.offersAbort());
+    EXPECT_EQ(errorReports(), 0);
+}
+
+TEST_F(ImportPressTest, AbortDuringAWaitRestoresTheTabAtOnceAndTheRunClosesAsCancelled) {
+    threeFavorites();
+    QStringList tabAfterAbort;
+    sink.duringWrite = [&] {
+        if (sink.added.size() != 1)
+            return;
+        run.Press();
+        tabAfterAbort = view.tab;
+        EXPECT_TRUE(run.CancelFlag());
+        EXPECT_TRUE(run.BookmarkItems().isEmpty());
+        EXPECT_TRUE(run.offersAbort()); // the button reads "Abort" until the run itself ends
+        EXPECT_TRUE(view.busyState.isBusy());
+        EXPECT_TRUE(view.busyState.progressCaption().isEmpty());
+    };
+
+    run.Press();
+
+    EXPECT_EQ(tabAfterAbort,
+              started() + QStringList({"idle", "supported on", "tabs on", "standard caption"}));
+    EXPECT_EQ(sink.hostsAdded(), QStringList{"one.com"}); // the site being written is finished
+    EXPECT_EQ(view.tab.mid(tabAfterAbort.size()), ended("info"));
+    EXPECT_EQ(view.told, QStringList{QStringLiteral("Cancelled At Users Request.")});
+    EXPECT_FALSE(view.busyState.isBusy());
+    EXPECT_FALSE(run.offersAbort());
+
+    // The next press starts afresh.
+    view.tab.clear();
+    view.told.clear();
+    run.Press();
+    EXPECT_EQ(view.tab, started() + ended("done"));
+    EXPECT_EQ(sink.hostsAdded().size(), 4);
+}
+
+// While the button still reads "GO", and while another run holds the window, a press starts
+// nothing: the first run goes on as if it had not been pressed.
+TEST_F(ImportPressTest, APressThatFindsTheWindowBusyStartsNothing) {
+    threeFavorites();
+    pressInTheFirstHalfSecond();
+
+    run.Press();
+
+    EXPECT_EQ(tabWhenPressed, (QStringList{"running", "tabs off", "supported off"}));
+    EXPECT_EQ(view.tab, started() + ended("done"));
+    EXPECT_EQ(sink.lookups.size(), 3);
+    EXPECT_EQ(view.told.size(), 1);
+
+    view.tab.clear();
+    const run::BusyState::Hold other(view.busyState);
+    run.Press();
+    EXPECT_TRUE(view.tab.isEmpty());
+    EXPECT_EQ(sink.lookups.size(), 3);
+}
+
+TEST_F(ImportPressTest, AWindowClosedDuringARunEndsItWithoutAWord) {
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+        QStringList added;
+        QStringList tab;
+    };
+    const Case cases[] = {
+        {"in the first half second",
+         [this] { QTimer::singleShot(0, [this] { view.open = false; }); },
+         {},
+         {"running", "tabs off", "supported off"}},
+        {"while a site is written",
+         [this] { sink.duringWrite = [this] { view.open = false; }; },
+         {"one.com"},
+         started() + QStringList{"idle", "GO", "supported on", "standard caption", "total sites",
+                                 "tabs on"}},
+    };
+    for (const Case& c : cases) {
+        sink.added.clear();
+        sink.duringWrite = nullptr;
+        view.tab.clear();
+        view.told.clear();
+        view.open = true;
+        threeFavorites();
+        c.close();
+
+        run.Press();
+
+        EXPECT_EQ(sink.hostsAdded(), c.added) << c.what;
+        EXPECT_EQ(view.tab, c.tab) << c.what;
+        EXPECT_TRUE(view.told.isEmpty()) << c.what;
+        EXPECT_FALSE(view.busyState.isBusy()) << c.what;
+    }
 }
 
 } // namespace

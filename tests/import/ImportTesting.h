@@ -66,7 +66,15 @@ public:
 // Records what a run shows.
 class RecordingView final : public IImportView {
 public:
-    void showAdding(const QString& text) override { adding.append(text); }
+    run::BusyState& busy() override { return busyState; }
+    void progress(const QString& text) override { adding.append(text); }
+    void tell(const run::Message& message) override {
+        told.append(message.text);
+        tab.append(message.dialog == run::Message::Dialog::Info ? QStringLiteral("info")
+                                                                : QStringLiteral("done"));
+    }
+    run::Answer ask(const QString&) override { return run::Answer::None; }
+    bool isOpen() const override { return open; }
     void showTotalBookmarks(std::int32_t total) override { totals.append(total); }
     void setProgressMax(std::int32_t maximum) override { maxima.append(maximum); }
     void showProgress(std::int32_t value, const QString& caption) override {
@@ -78,14 +86,32 @@ public:
         if (duringEvents)
             duringEvents();
     }
+    Browser chosenBrowser() const override { return browser; }
+    // The calls that start and end a run, one line each, in order.
+    void showAbortCaption(bool abort) override { log(abort ? "Abort" : "GO"); }
+    void showRunning(bool running) override { log(running ? "running" : "idle"); }
+    void enableOtherTabs(bool enabled) override { log(enabled ? "tabs on" : "tabs off"); }
+    void enableSupported(bool enabled) override { log(enabled ? "supported on" : "supported off"); }
+    void setCaption(const QString& caption) override {
+        log(caption == standardCaption() ? "standard caption" : "other caption");
+    }
+    void showTotalSites() override { log("total sites"); }
 
-    QStringList adding;
+    run::BusyState busyState;
+    bool open = true;
+    Browser browser = Browser::InternetExplorer;
+    QStringList tab;
+    QStringList told;
+    QStringList adding; // the status line
     QList<std::int32_t> totals;
     QList<std::int32_t> maxima;
     QList<std::int32_t> values;
     QStringList captions;
     int eventRounds = 0;
     std::function<void()> duringEvents;
+
+private:
+    void log(const char* call) { tab.append(QString::fromLatin1(call)); }
 };
 
 // The percentages that progress captions carry, in order ("33.33", "100", ...).

@@ -59,12 +59,15 @@ TEST(ClosingMessageTest, FollowsTheOutcome) {
     EXPECT_EQ(closingMessage(RunOutcome::StartPageAdded).text,
               QStringLiteral("All Bookmarks Have Been Processed. Your Internet Explorer Start "
                              "Page Has Also Been Added."));
-    EXPECT_FALSE(closingMessage(RunOutcome::StartPageAdded).information);
+    EXPECT_EQ(closingMessage(RunOutcome::StartPageAdded).dialog, run::Message::Dialog::Done);
+    EXPECT_EQ(closingMessage(RunOutcome::StartPageAdded).alignment,
+              run::Message::Alignment::Centred);
     EXPECT_EQ(closingMessage(RunOutcome::Cancelled).text,
               QStringLiteral("Cancelled At Users Request."));
-    EXPECT_TRUE(closingMessage(RunOutcome::Cancelled).information);
+    EXPECT_EQ(closingMessage(RunOutcome::Cancelled).dialog, run::Message::Dialog::Info);
     EXPECT_EQ(closingMessage(RunOutcome::No).text,
               QStringLiteral("All Bookmarks Have Been Processed."));
+    EXPECT_EQ(closingMessage(RunOutcome::No).alignment, run::Message::Alignment::Centred);
 }
 
 } // namespace

@@ -123,6 +123,22 @@ TEST(NetscapeFileTest, ChromeExportGivesEveryLinkOfEveryFolderInFileOrder) {
 
 // ---- Opera hotlists --------------------------------------------------------------------
 
+TEST(OperaFileTest, AnOpera7HotlistGivesEveryEntryOfEveryFolderInFileOrder) {
+    const QByteArray content =
+        ::fp::test::SandboxRoot::read(test::bookmarkData("opera7-hotlist.adr"));
+    ASSERT_TRUE(content.contains("\tID="));
+    Bookmarks entries;
+    collectOperaEntries(content, [&](Bookmark&& entry) { entries.append(entry); });
+    EXPECT_EQ(entries,
+              (Bookmarks{bm("http://www.opera.com/", "Opera Software"),
+                         bm("https://www.regjeringen.no/en/", "Regjeringen"),
+                         bm("http://forum.example.org/viewtopic.php?ID=42", "Forum thread"),
+                         bm("https://9gag.com/", "9GAG"),
+                         bm("http://intranet.example.net:8080/start", "Intranet"),
+                         bm("http://www.meteoschweiz.ch/", "Z\u00fcrich Wetter"),
+                         bm("http://192.168.1.1/", "Router")}));
+}
+
 struct HotlistCase {
     const char* title;
     const char* content;
@@ -171,6 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
                       HotlistCase{"an entry cut short by the next one does not hide it",
                                   "#URL\n\tNAME=cut\n#URL\n\tNAME=next\n\tURL=http://next.com/\n",
                                   {bm("http://next.com/", "next")},
+                                  true},
+                      HotlistCase{"an ID line before the name is passed over",
+                                  "#URL\r\n\tID=4\r\n\tNAME=Opera\r\n\tURL=http://www.opera.com/"
+                                  "\r\n\tCREATED=1\r\n",
+                                  {bm("http://www.opera.com/", "Opera")},
+                                  true},
+                      HotlistCase{"an ID line after the name is passed over",
+                                  "#URL\n  NAME=late id\n  ID=9\n  URL=http://late.com/\n",
+                                  {bm("http://late.com/", "late id")},
+                                  true},
+                      HotlistCase{"a URL holding ?ID= still closes its entry",
+                                  "#URL\n\tURL=http://a.com/view?ID=3\n\tNAME=after\n",
+                                  {bm("http://a.com/view?ID=3", "")},
+                                  true},
+                      HotlistCase{"a field whose name ends in ID is no ID line",
+                                  "#URL\n\tNAME=x\n\tUNIQUEID=7\n\tURL=http://x.com/\n",
+                                  {},
                                   true},
                       HotlistCase{"only a header", kHeader, {}, false},
                       HotlistCase{"an entry that never closes", "#URL\r\n\tNAME=x\r\n", {}, false},

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into a scratch DESTDIR and checks what a desktop needs of it, then builds
-# the Debian package and checks that its dependencies come from the libraries it links.
+# the Debian package and checks that its dependencies come from the libraries it links, and
+# that lintian (where installed) finds nothing to warn about.
 # Usage: check_install.sh BUILD_DIR
 set -eu
 BUILD_DIR=$1
@@ -24,7 +25,9 @@ expect /usr/share/icons/hicolor/scalable/apps/com.ombrel.Fleetpath.svg
 for size in 16 22 24 32 48 64 128 256; do
     expect /usr/share/icons/hicolor/${size}x${size}/apps/com.ombrel.Fleetpath.png
 done
-expect /usr/share/man/man1/fleetpath.1
+expect /usr/share/man/man1/fleetpath.1.gz
+expect /usr/share/doc/fleetpath/copyright
+expect /usr/share/doc/fleetpath/changelog.gz
 expect /usr/share/fleetpath/help/index.html
 expect /usr/libexec/fleetpath/fleetpath-hosts-helper
 expect /usr/share/polkit-1/actions/com.ombrel.fleetpath.policy
@@ -33,11 +36,18 @@ expect /usr/share/polkit-1/actions/com.ombrel.fleetpath.policy
 grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/fleetpath/fleetpath-hosts-helper</annotate>' \
     "$ROOT/usr/share/polkit-1/actions/com.ombrel.fleetpath.policy" ||
     { echo "the polkit policy does not name the installed helper"; status=1; }
-desktop-file-validate "$ROOT/usr/share/applications/com.ombrel.Fleetpath.desktop" || status=1
+# The entry validates without so much as a hint (one main category), and starts the program
+# without an argument: a URL handed over would lose its first character as the command line's
+# site.
+desktop="$ROOT/usr/share/applications/com.ombrel.Fleetpath.desktop"
+desktop-file-validate "$desktop" >"$SCRATCH/desktop.log" 2>&1 || status=1
+if [ -s "$SCRATCH/desktop.log" ]; then cat "$SCRATCH/desktop.log"; status=1; fi
+grep -qx 'Exec=fleetpath' "$desktop" ||
+    { echo "the desktop entry does not start the program without an argument"; status=1; }
 appstreamcli validate --no-net --pedantic \
     "$ROOT/usr/share/metainfo/com.ombrel.Fleetpath.metainfo.xml" >"$SCRATCH/appstream.log" 2>&1 ||
     { cat "$SCRATCH/appstream.log"; status=1; }
-man --warnings -l -Tutf8 "$ROOT/usr/share/man/man1/fleetpath.1" >/dev/null 2>"$SCRATCH/man.log" || true
+man --warnings -l -Tutf8 "$ROOT/usr/share/man/man1/fleetpath.1.gz" >/dev/null 2>"$SCRATCH/man.log" || true
 if [ -s "$SCRATCH/man.log" ]; then cat "$SCRATCH/man.log"; status=1; fi
 
 # The installed program answers its options without a display.
@@ -56,6 +66,13 @@ for library in libqt6core6 libqt6widgets6 libqt6svg6 xdg-utils pkexec libsodium2
     *) echo "the package does not depend on $library"; status=1 ;;
     esac
 done
+# The package as Debian's checker sees it, where it is installed: no error, no warning.
+if command -v lintian >/dev/null 2>&1; then
+    lintian --pedantic --fail-on error,warning "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+        { cat "$SCRATCH/lintian.log"; status=1; }
+else
+    echo "lintian is not installed: the package's checks were skipped"
+fi
 dpkg-deb --contents "$deb" >"$SCRATCH/contents"
 grep -q './usr/bin/fleetpath$' "$SCRATCH/contents" || { echo "the package lacks /usr/bin/fleetpath"; status=1; }
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/polkit-1/actions/com.ombrel.fleetpath.policy |

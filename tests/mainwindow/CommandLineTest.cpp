@@ -1,6 +1,9 @@
 #include "ui/CommandLine.h"
 #include "ui/Startup.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace fp::ui {
@@ -48,6 +51,43 @@ TEST(CommandLineOptions, ARefusalExitsWithAnErrorStatusAndTheOthersWithSuccess) 
 TEST(CommandLineOptions, SiteOnTheLineStillDropsItsFirstCharacter) {
     EXPECT_EQ(startupUrlOf(commandLineOf(argumentsOf({"/www.example.com"}))),
               QStringLiteral("www.example.com"));
+}
+
+// The arguments a desktop launcher passes when the menu entry is chosen, or when a URL is
+// dropped on it: the Exec line split at blanks, its field codes filled in as the desktop entry
+// rules say (%u and %U the URL, %f and %F a file, none when nothing was handed over; every
+// other code dropped).
+QStringList launchedArguments(const QString& exec, const QString& url) {
+    QStringList arguments;
+    for (const QString& word : exec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("%u") || word == QLatin1String("%U") ||
+            word == QLatin1String("%f") || word == QLatin1String("%F")) {
+            if (!url.isEmpty())
+                arguments.append(url);
+        } else if (!word.startsWith(QLatin1Char('%')))
+            arguments.append(word);
+    }
+    return arguments;
+}
+
+TEST(CommandLineOptions, TheMenuEntryStartsTheProgramWithoutASite) {
+    QFile entry(QStringLiteral(FLEETPATH_RESOURCES "/com.ombrel.Fleetpath.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    const QRegularExpressionMatch exec =
+        QRegularExpression(QStringLiteral("^Exec=(.*)$"), QRegularExpression::MultilineOption)
+            .match(text);
+    ASSERT_TRUE(exec.hasMatch());
+    // Opened from the menu, and with a web address handed to it: the program starts and adds
+    // nothing, where "http://..." less its first character would be looked up as "ttp://...".
+    for (const QString& handed : {QString(), QStringLiteral("http://www.example.com/")}) {
+        SCOPED_TRACE(handed.toStdString());
+        const QStringList arguments = launchedArguments(exec.captured(1), handed);
+        ASSERT_FALSE(arguments.isEmpty());
+        EXPECT_EQ(arguments.first(), QStringLiteral("fleetpath"));
+        EXPECT_EQ(requestOf(arguments).kind, Kind::Run);
+        EXPECT_EQ(startupUrlOf(commandLineOf(arguments)), QString());
+    }
 }
 
 } // namespace

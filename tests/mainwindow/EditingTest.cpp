@@ -41,11 +41,11 @@ protected:
 };
 
 TEST_F(EditingTest, ChoosingTheTabFillsTheListFromTheFile) {
-    EXPECT_EQ(window->siteList().count(), 3);
+    EXPECT_EQ(listedRows(), 3);
     EXPECT_EQ(window->store().ListedSites(), 3);
     writeHosts(kThreeSites + "192.0.2.12\tc.example\t# - Ombrel Fleetpath\r\n");
     window->selectTab(ui::frmMain::EditUrls);
-    EXPECT_EQ(window->siteList().count(), 4);
+    EXPECT_EQ(listedRows(), 4);
     EXPECT_FALSE(cmdSave()->isEnabled());
 }
 
@@ -70,7 +70,7 @@ TEST_F(EditingTest, DeleteAsksByAddressAndRewritesTheFile) {
     EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n192.0.2.11\tb.example\t#B - Ombrel Fleetpath\r\n");
     EXPECT_TRUE(readOnly());
     EXPECT_TRUE(cmdSave()->isEnabled());
-    EXPECT_EQ(window->siteList().count(), 2);
+    EXPECT_EQ(listedRows(), 2);
     EXPECT_EQ(window->store().ListedSites(), 2);
 }
 
@@ -103,7 +103,7 @@ TEST_F(EditingTest, ClearKeepsOnlyTheMachinesOwnNameLines) {
     }
     EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n");
     EXPECT_TRUE(readOnly());
-    EXPECT_EQ(window->siteList().count(), 1);
+    EXPECT_EQ(listedRows(), 1);
     EXPECT_EQ(caption("lblTotalSites"), QStringLiteral("1 Total Sites"));
     EXPECT_EQ(caption("lblTotalSites2"), QStringLiteral("1 Total Sites"));
     EXPECT_EQ(ui::QuestionAnswer(), QString());
@@ -177,7 +177,7 @@ TEST_F(EditingTest, FileChangedSinceTheListWasFilledIsReloadedNotOverwritten) {
         ASSERT_TRUE(answers.finished());
         EXPECT_EQ(answers.seen().last().text(QStringLiteral("lblDone")), kReloaded);
         EXPECT_EQ(hosts(), changed);
-        EXPECT_EQ(window->siteList().count(), 4);
+        EXPECT_EQ(listedRows(), 4);
         EXPECT_EQ(window->store().ListedSites(), 4);
     }
 }
@@ -231,7 +231,7 @@ TEST_F(EditingTest, OnlyOtherBytesCountAsAChangeOfTheFile) {
         EXPECT_EQ(answers.seen().last().text(QStringLiteral("lblDone")),
                   c.changed ? kReloaded : QStringLiteral("Changes have been saved."));
         EXPECT_EQ(hosts(), c.content);
-        EXPECT_EQ(window->siteList().count(), c.rows);
+        EXPECT_EQ(listedRows(), c.rows);
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(EditingTest, TheMachinesOwnNameLinesAreNeitherDeletedNorChanged) {
         ASSERT_EQ(answers.seen().size(), 1);
         EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")), kSystemLines);
         EXPECT_EQ(hosts(), kThreeSites);
-        EXPECT_EQ(window->siteList().count(), 3);
+        EXPECT_EQ(listedRows(), 3);
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(EditingTest, ChoosingTheTabAgainKeepsAListThatShowsTheFile) {
             listView()->model()->setData(listView()->model()->index(1, 2), QStringLiteral("x"));
         if (c.changeFile)
             writeHosts(QByteArray(kThreeSites).replace("#A", "#Z"));
-        QSignalSpy resets(&window->siteList(), &QAbstractItemModel::modelReset);
+        QSignalSpy resets(listView()->model(), &QAbstractItemModel::modelReset);
         window->selectTab(ui::frmMain::SingleUrl);
         window->selectTab(ui::frmMain::EditUrls);
         EXPECT_EQ(!resets.isEmpty(), c.filledAgain);
@@ -316,7 +316,7 @@ TEST_F(EditingTest, SiteAddedWhileTheListWasOpenSurvivesADelete) {
         window->cmdSingleOK_Click();
         ASSERT_TRUE(answers.finished());
     }
-    EXPECT_EQ(window->siteList().count(), 4) << "the list in view is refilled after the addition";
+    EXPECT_EQ(listedRows(), 4) << "the list in view is refilled after the addition";
     selectRow(1);
     {
         ModalAnswers answers(QStringLiteral("cmdYes"), QStringLiteral("frmQuestion"));

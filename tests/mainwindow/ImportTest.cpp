@@ -141,7 +141,7 @@ TEST_F(ImportTest, InternetExplorerRunWritesEveryFavoriteAndShowsItsProgressInTh
     expectIdle();
     EXPECT_EQ(go()->caption(), QStringLiteral("GO"));
     EXPECT_EQ(caption("lblTotalBMs"), QStringLiteral("0 Total Bookmarks"));
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
 }
 
 TEST_F(ImportTest, AbortDuringAWaitKeepsWhatWasWrittenAndRestoresTheDisplayAtOnce) {
@@ -158,8 +158,6 @@ TEST_F(ImportTest, AbortDuringAWaitKeepsWhatWasWrittenAndRestoresTheDisplayAtOnc
         aborted = true;
         expectIdle();
         EXPECT_EQ(go()->caption(), QStringLiteral("Abort")); // until the run itself ends
-        EXPECT_TRUE(window->importRun().CancelFlag());
-        EXPECT_TRUE(window->importRun().BookmarkItems().isEmpty());
         // The tabs are free again while the run finishes its wait.
         tabs()->setCurrentIndex(ui::frmMain::EditUrls - 1);
         EXPECT_EQ(child<QStackedWidget>("fraOptions")->currentIndex(), ui::frmMain::EditUrls - 1);
@@ -181,7 +179,7 @@ TEST_F(ImportTest, AbortDuringAWaitKeepsWhatWasWrittenAndRestoresTheDisplayAtOnc
     EXPECT_EQ(window->store().TotalSites(), 2);
     expectIdle();
     EXPECT_EQ(go()->caption(), QStringLiteral("GO"));
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
 
     // The next run starts afresh and adds everything again.
     window->selectTab(ui::frmMain::Bookmarks);
@@ -279,7 +277,7 @@ TEST_F(ImportTest, GoDuringASingleAdditionStartsNothing) {
     txtComment()->setText(QStringLiteral("Typed"));
     bool pressed = false;
     whileRunning([&] {
-        if (!window->busy().isBusy())
+        if (!windowBusy())
             return false;
         window->cmdBookmarksGO_Click();
         pressed = true;

@@ -8,9 +8,13 @@
 #include "support/ScriptedNetwork.h"
 #include "ui/frmMain.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 
@@ -61,6 +65,38 @@ protected:
     QLineEdit* txtComment() const { return child<QLineEdit>("txtComment"); }
     QTableView* listView() const { return child<QTableView>("ListView1"); }
     QTabBar* tabs() const { return child<QTabBar>("TabStrip1"); }
+
+    // The rows the site list shows.
+    int listedRows() const { return listView()->model()->rowCount(); }
+    // A run holds the window: the list's buttons wait meanwhile.
+    bool windowBusy() const { return !child("cmdClear")->isEnabled(); }
+
+    // Runs an import of two favorites from the Bookmarks tab and calls `whileCounting` once,
+    // from the event loop, while the caption carries the import's "%". The test answers the
+    // dialogs, the import's closing message last. False when the caption never carried it.
+    bool importTwoFavorites(const std::function<void()>& whileCounting) {
+        EXPECT_TRUE(QDir().mkpath(sandbox.home() + QStringLiteral("/Favorites")));
+        for (const char* name : {"alpha", "beta"}) {
+            SandboxRoot::write(
+                sandbox.home() + QStringLiteral("/Favorites/%1.url").arg(QLatin1String(name)),
+                "[InternetShortcut]\r\nURL=http://" + QByteArray(name) + ".com/\r\n");
+            network.addresses.insert(QString::fromLatin1(name) + QStringLiteral(".com"),
+                                     {192, 0, 2, 1});
+        }
+        window->selectTab(ui::frmMain::Bookmarks);
+        bool called = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!window->windowTitle().contains(QLatin1Char('%')))
+                return;
+            user.stop();
+            called = true;
+            whileCounting();
+        });
+        user.start(0);
+        window->cmdBookmarksGO_Click();
+        return called;
+    }
 
     void selectRow(int row) const {
         listView()->setCurrentIndex(listView()->model()->index(row, 0));

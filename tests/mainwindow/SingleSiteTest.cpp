@@ -1,13 +1,34 @@
 #include "MainWindowFixture.h"
 
+#include "platform/Elevation.h"
 #include "sites/SingleSite.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace fp::test {
 namespace {
+
+// Writes through the helper, whose start the system is still asking the password for: the
+// question is open while `asking` runs.
+class AskingElevation final : public platform::IElevation {
+public:
+    explicit AskingElevation(std::function<void()> asking) : m_asking(std::move(asking)) {}
+    bool needed(const QString&) override { return true; }
+    QByteArray send(const QByteArray&) override {
+        platform::noticeAuthentication(true);
+        m_asking();
+        platform::noticeAuthentication(false);
+        return "OK";
+    }
+    void endSession() override {}
+
+private:
+    std::function<void()> m_asking;
+};
 
 const QString kNotFound =
     QStringLiteral("IP Address: Unable to locate host. Either bad URL or you are offline.");
@@ -126,6 +147,11 @@ TEST_F(SingleSiteTest, TypedTextIsReducedToTheHostLookedUp) {
         {QStringLiteral("https://secure.example/"), QStringLiteral("secure.example")},
         {QStringLiteral("http:host.example"), QStringLiteral("st.example")},
         {QStringLiteral("ftp://files.example"), QStringLiteral("ftp:")},
+        // A port and a "user@" part are no part of the host.
+        {QStringLiteral("localhost:8080"), QStringLiteral("localhost")},
+        {QStringLiteral("http://me:secret@www.example.com:8080/x"),
+         QStringLiteral("www.example.com")},
+        {QStringLiteral("9gag.example:443"), QStringLiteral("9gag.example")},
         {QStringLiteral("  spaced.example  "), QStringLiteral("spaced.example")},
         {QStringLiteral("b\u00fccher.example"), QStringLiteral("xn--bcher-kva.example")},
         {QStringLiteral("/"), QString()},
@@ -177,7 +203,7 @@ TEST_F(SingleSiteTest, WindowClosedDuringTheWaitEndsTheAdditionQuietly) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(network.lookups.isEmpty());
     EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n");
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
 }
 
 TEST_F(SingleSiteTest, ReadOnlyHostsFolderIsReportedAndNothingIsLost) {
@@ -192,6 +218,30 @@ TEST_F(SingleSiteTest, ReadOnlyHostsFolderIsReportedAndNothingIsLost) {
     EXPECT_EQ(txtURL()->text(), QStringLiteral("site.example")); // to try again
 }
 
+TEST_F(SingleSiteTest, TheCaptionSaysWhileThePasswordIsAskedFor) {
+    const QString notice = QStringLiteral("Waiting for the administrator password ... - ");
+    network.addresses.insert(QStringLiteral("site.example"), {192, 0, 2, 7});
+    QStringList captions;
+    AskingElevation elevation([&] { captions.append(window->windowTitle()); });
+    platform::ScopedService<platform::IElevation> scope(elevation);
+    const SeenDialog seen = add(QStringLiteral("site.example"));
+    EXPECT_EQ(seen.text(QStringLiteral("lblDone")), QStringLiteral("Website Has Been Added!"));
+    EXPECT_EQ(captions, QStringList{notice + ui::frmMain::standardCaption()});
+    EXPECT_EQ(window->windowTitle(), ui::frmMain::standardCaption());
+
+    // An import's progress stays in the caption, and with it the "%" that keeps the tabs.
+    ModalAnswers closing(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    const bool noticedDuringTheRun = importTwoFavorites([&] {
+        const QString progress = window->windowTitle();
+        platform::noticeAuthentication(true);
+        EXPECT_EQ(window->windowTitle(), notice + progress);
+        platform::noticeAuthentication(false);
+        EXPECT_EQ(window->windowTitle(), progress);
+    });
+    EXPECT_TRUE(noticedDuringTheRun);
+    EXPECT_TRUE(closing.finished());
+}
+
 TEST_F(SingleSiteTest, ClickInABoxSelectsAllOfIt) {
     txtURL()->setText(sites::urlPrompt());
     QTest::mouseClick(txtURL(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -201,13 +251,20 @@ TEST_F(SingleSiteTest, ClickInABoxSelectsAllOfIt) {
     EXPECT_EQ(txtComment()->selectedText(), QStringLiteral("note"));
 }
 
-// The real resolver and echo: localhost is pinned to 127.0.0.1.
+// The real resolver and echo: localhost is pinned to 127.0.0.1, under its bare name however
+// it was typed.
 TEST_F(SingleSiteTest, LocalhostIsAddedForReal) {
     platform::ScopedService<platform::INetwork> real(
         platform::backendInstance<platform::INetwork>());
-    const SeenDialog seen = add(QStringLiteral("localhost"), QStringLiteral("loop"));
-    EXPECT_EQ(seen.text(QStringLiteral("lblDone")), QStringLiteral("Website Has Been Added!"));
-    EXPECT_EQ(hosts(), "127.0.0.1 localhost\r\n127.0.0.1\tlocalhost\t#loop - Ombrel Fleetpath\r\n");
+    for (const QString& typed : {QStringLiteral("localhost"), QStringLiteral("localhost:8080"),
+                                 QStringLiteral("http://me@localhost:8080/admin")}) {
+        SCOPED_TRACE(typed.toStdString());
+        writeHosts("127.0.0.1 localhost\r\n");
+        const SeenDialog seen = add(typed, QStringLiteral("loop"));
+        EXPECT_EQ(seen.text(QStringLiteral("lblDone")), QStringLiteral("Website Has Been Added!"));
+        EXPECT_EQ(hosts(),
+                  "127.0.0.1 localhost\r\n127.0.0.1\tlocalhost\t#loop - Ombrel Fleetpath\r\n");
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "MainWindowFixture.h"
 
 #include "platform/SingleInstance.h"
+#include "sites/HostsRequest.h"
+#include "sites/InterruptedWriteRepair.h"
+#include "support/FakeElevation.h"
+#include "support/InterruptedWrite.h"
 #include "ui/Startup.h"
 
 #include <sys/stat.h>
@@ -133,6 +137,24 @@ TEST_F(StartupTest, UnloadDeletesTheSponsorPage) {
     show();
     window->close();
     EXPECT_FALSE(QFile::exists(sandbox.program() + QStringLiteral("/Sponsor.html")));
+}
+
+// The system's hosts file, torn by an interrupted write that this user may not put right: the
+// load asks once, before the window shows, and the helper is asked to mend it.
+TEST_F(StartupTest, AnInterruptedWriteOfTheSystemFileIsOfferedForRepairWhileLoading) {
+    FakeElevation elevation;
+    const platform::ScopedService<platform::IElevation> installed(elevation);
+    InterruptedWrite{"127.0.0.1 localhost\n", "10.0.0.9\tnew\t#\r\n", 4}.leaveAt(hostsPath());
+    {
+        ModalAnswers answers(QStringLiteral("cmdYes"), QStringLiteral("frmQuestion"));
+        load();
+        ASSERT_TRUE(answers.finished());
+        EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblQuestion")),
+                  sites::interruptedWriteQuestion());
+    }
+    EXPECT_EQ(elevation.requests, QList<QByteArray>{sites::HostsRequest::encode(
+                                      {sites::HostsRequest::Operation::Repair, {}})});
+    EXPECT_EQ(errorReports(), 0);
 }
 
 TEST_F(StartupTest, MissingHostsFolderIsReportedAndTheWindowStillLoads) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "controls/XLinkLabel.h"
+#include "platform/Launcher.h"
 #include "sites/SingleSite.h"
 
 #include <QAccessible>
@@ -9,6 +11,11 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace fp::test {
 namespace {
@@ -74,25 +81,43 @@ TEST_F(TabsAndKeysTest, ImportInProgressKeepsItsFrameInFront) {
     EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
               QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
     EXPECT_EQ(frameInFront(), 1);
-    EXPECT_EQ(window->siteList().count(), 0);
+    EXPECT_EQ(listedRows(), 0);
 }
 
 // The caption is derived from the window's one busy state: a run's progress in it keeps the
-// tabs, and the standard caption comes back when the run ends.
+// tabs, and the tabs are free again when the run ends.
 TEST_F(TabsAndKeysTest, CaptionFollowsTheBusyState) {
-    window->selectTab(ui::frmMain::Bookmarks);
-    {
-        const sites::BusyState::Hold run(window->busy());
-        ASSERT_TRUE(run.entered());
-        window->busy().setProgressCaption(
-            QStringLiteral("Ombrel Fleetpath XP v3.0.0 - Processing IE URLS:  [33.33% ] Done."));
-        EXPECT_TRUE(window->windowTitle().contains(QLatin1Char('%')));
-        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
-        tabs()->setCurrentIndex(ui::frmMain::SingleUrl - 1);
-        ASSERT_TRUE(answers.finished());
-        EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
+    ASSERT_TRUE(QDir().mkpath(sandbox.home() + QStringLiteral("/Favorites")));
+    // Two sites: the caption carries the share while the second is written.
+    for (const char* name : {"alpha", "beta"}) {
+        SandboxRoot::write(sandbox.home() +
+                               QStringLiteral("/Favorites/%1.url").arg(QLatin1String(name)),
+                           "[InternetShortcut]\r\nURL=http://" + QByteArray(name) + ".com/\r\n");
+        network.addresses.insert(QString::fromLatin1(name) + QStringLiteral(".com"),
+                                 {192, 0, 2, 1});
     }
-    EXPECT_EQ(window->windowTitle(), ui::frmMain::standardCaption());
+    window->selectTab(ui::frmMain::Bookmarks);
+    bool triedDuringTheRun = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!window->windowTitle().contains(QLatin1Char('%')))
+            return;
+        user.stop();
+        triedDuringTheRun = true;
+        tabs()->setCurrentIndex(ui::frmMain::SingleUrl - 1);
+        EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1);
+    });
+    user.start(0);
+    ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+
+    window->cmdBookmarksGO_Click();
+
+    EXPECT_TRUE(triedDuringTheRun);
+    ASSERT_TRUE(answers.finished());
+    EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
+              QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
+    EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('%')));
     window->selectTab(ui::frmMain::SingleUrl);
     EXPECT_EQ(frameInFront(), ui::frmMain::SingleUrl - 1);
 }
@@ -119,6 +144,131 @@ TEST_F(TabsAndKeysTest, HelpTabOpensTheHelpFileAndGoesBack) {
     EXPECT_EQ(launcher.launches[0][1], sandbox.program() + QStringLiteral("/help/index.html"));
     EXPECT_EQ(tabs()->currentIndex(), ui::frmMain::About - 1);
     EXPECT_EQ(frameInFront(), ui::frmMain::About - 1);
+}
+
+// With no program to open it (xdg-open's "no method available"), every launch says what it
+// was to open, so that the user can open it by hand.
+TEST_F(TabsAndKeysTest, AFailedLaunchNamesWhatItWasToOpen) {
+    QDir().mkpath(sandbox.program() + QStringLiteral("/help"));
+    const QString help = sandbox.program() + QStringLiteral("/help/index.html");
+    SandboxRoot::write(help, "<html>");
+    launcher.result = platform::ILauncher::NoAssociation;
+    window->selectTab(ui::frmMain::About);
+    const struct {
+        const char* what;
+        std::function<void()> launch;
+        QString problem;
+        QString target;
+    } cases[] = {
+        {"the Help File tab", [&] { window->selectTab(ui::frmMain::HelpFile); },
+         QStringLiteral("There was a problem launching the help file."), help},
+        {"F1", [&] { press(Qt::Key_F1); },
+         QStringLiteral("There was a problem launching the help file."), help},
+        {"the tell-a-friend picture",
+         [&] { QTest::mouseClick(child<QWidget>("imgTell"), Qt::LeftButton, {}, QPoint(5, 5)); },
+         QStringLiteral("There was a problem launching the URL."), ui::frmMain::tellAFriendUrl()},
+        {"the web link",
+         [&] { QTest::mouseClick(child<QWidget>("lblWeb"), Qt::LeftButton, {}, QPoint(5, 5)); },
+         QStringLiteral("There was a problem launching the URL."),
+         child<controls::XLinkLabel>("lblWeb")->url()},
+        {"the mail link",
+         [&] {
+             child<QWidget>("lblEmail")->setFocus();
+             press(Qt::Key_Space);
+         },
+         QStringLiteral("There was a problem launching the URL."),
+         child<controls::XLinkLabel>("lblEmail")->url()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The window is active again once the last message has closed.
+        window->activateWindow();
+        QCoreApplication::processEvents();
+        window->selectTab(ui::frmMain::About);
+        launcher.launches.clear();
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        c.launch();
+        ASSERT_TRUE(answers.finished());
+        const QString told = answers.seen().at(0).text(QStringLiteral("lblDone"));
+        EXPECT_TRUE(told.startsWith(c.problem)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(c.target)) << told.toStdString();
+        ASSERT_EQ(launcher.launches.size(), 1);
+        EXPECT_EQ(launcher.launches[0][1], c.target);
+    }
+}
+
+// An opener that gives up after its launch was taken for a success is told later, from the
+// thread that collects it: the message comes in the window's turn and names the target.
+TEST_F(TabsAndKeysTest, AnOpenerThatGivesUpLateIsToldToo) {
+    QDir().mkpath(sandbox.program() + QStringLiteral("/help"));
+    const QString help = sandbox.program() + QStringLiteral("/help/index.html");
+    SandboxRoot::write(help, "<html>");
+    for (const auto& [target, problem] :
+         {std::pair{help, QStringLiteral("There was a problem launching the help file.")},
+          std::pair{ui::frmMain::tellAFriendUrl(),
+                    QStringLiteral("There was a problem launching the URL.")}}) {
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        std::thread([target = target] { platform::tellLateLaunchFailure(target); }).join();
+        // The message waits for the window's event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.finished(); }, 5000));
+        const QString told = answers.seen().at(0).text(QStringLiteral("lblDone"));
+        EXPECT_TRUE(told.startsWith(problem)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(target)) << told.toStdString();
+    }
+    // A window that has closed tells nothing.
+    window.reset();
+    std::thread([] {
+        platform::tellLateLaunchFailure(QStringLiteral("https://x.example/"));
+    }).join();
+    QCoreApplication::processEvents();
+}
+
+// Ctrl+Tab and Ctrl+PgDn choose the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before,
+// round the strip and past "Help File", from whichever control has the keyboard.
+TEST_F(TabsAndKeysTest, ControlTabAndPageKeysGoRoundThePages) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, ui::frmMain::Bookmarks},
+        {Qt::Key_PageDown, Qt::ControlModifier, ui::frmMain::EditUrls},
+        {Qt::Key_Tab, Qt::ControlModifier, ui::frmMain::About},
+        {Qt::Key_Tab, Qt::ControlModifier, ui::frmMain::Update},
+        {Qt::Key_PageDown, Qt::ControlModifier, ui::frmMain::SingleUrl},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, ui::frmMain::Update},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, ui::frmMain::About},
+        {Qt::Key_PageUp, Qt::ControlModifier, ui::frmMain::EditUrls},
+    };
+    txtURL()->setFocus();
+    for (const auto& step : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), step.key, step.modifiers);
+        EXPECT_EQ(window->selectedTab(), step.tab) << step.key;
+        EXPECT_EQ(frameInFront(), step.tab - 1) << step.key;
+    }
+    EXPECT_TRUE(launcher.launches.isEmpty());
+}
+
+TEST_F(TabsAndKeysTest, TabKeysAreRefusedLikeClicksWhileAnImportRuns) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_PageUp, Qt::ControlModifier}};
+    ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"))
+        .then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+    const bool triedDuringTheRun = importTwoFavorites([&] {
+        for (const auto& [key, modifiers] : keys) {
+            window->activateWindow();
+            QCoreApplication::processEvents();
+            QTest::keyClick(window.get(), key, modifiers);
+            EXPECT_EQ(frameInFront(), ui::frmMain::Bookmarks - 1) << key;
+        }
+    });
+    EXPECT_TRUE(triedDuringTheRun);
+    ASSERT_TRUE(answers.finished());
+    for (int refusal = 0; refusal < 2; ++refusal)
+        EXPECT_EQ(answers.seen().at(refusal).text(QStringLiteral("lblDone")),
+                  QStringLiteral("Cannot Switch Tabs While Processing, Please Wait ..."));
 }
 
 TEST_F(TabsAndKeysTest, ListedSitesReplaceTheTotalOnTheCountingTabs) {

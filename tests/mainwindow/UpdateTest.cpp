@@ -131,8 +131,7 @@ TEST_F(UpdateTest, ANewerVersionShowsTheFormattedNewsThenOffersBothDownloads) {
     EXPECT_TRUE(hourglass);
     // After the news the patch flag is fetched and both downloads are offered.
     EXPECT_EQ(tab(), (TabState{false, true, true}));
-    EXPECT_EQ(window->updateFields().ServerReply, QStringLiteral("yes"));
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
     EXPECT_EQ(errorReports(), 0);
 }
 
@@ -196,7 +195,7 @@ TEST_F(UpdateTest, PressesDuringATransferDoNothing) {
     bool busyMeanwhile = false;
     QTimer::singleShot(0, window.get(), [&] {
         sawTransfer = window->inet().busy();
-        busyMeanwhile = window->busy().isBusy();
+        busyMeanwhile = windowBusy();
         window->cmdCheckForUpdate_Click();
         window->cmdGetUpdateFull_Click();
         window->cmdGetUpdatePatch_Click();
@@ -251,7 +250,7 @@ TEST_P(WindowClosedDuringATransfer, EndsItAtOnceWithoutAWord) {
     EXPECT_FALSE(ranOn);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->inet().busy());
-    EXPECT_FALSE(window->busy().isBusy());
+    EXPECT_FALSE(windowBusy());
     EXPECT_EQ(errorReports(), 0);
     for (const char* name :
          {"FPTUpdate.exe", "FPTUpdate.exe.part", "FPTSetup.exe", "FPTSetup.exe.part", "Update.exe"})

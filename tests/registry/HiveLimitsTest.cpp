@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/linux/RegHive.h"
+#include "support/CpuTime.h"
 #include "support/SandboxRoot.h"
 
 #include <QStringEncoder>
@@ -99,6 +100,61 @@ TEST(HiveLimits, ManyValuesOfOneKeyAreFoundWithoutRegardToCaseAndKeepTheirOrder)
     EXPECT_TRUE(many->removeValue(QStringLiteral("value0")));
     EXPECT_EQ(many->value(QStringLiteral("Value4"))->name, QStringLiteral("Value4"));
     EXPECT_EQ(many->values().front().name, QStringLiteral("Value1"));
+}
+
+// Keys and values in any order, and removals of them, read in time that grows with their
+// number and not with its square: the registry editor sorts keys by name, but other writers
+// (and hostile files) do not. The bound is generous; the figures are in bench_reg_hive.
+TEST(HiveLimits, KeysAndValuesInAnyOrderReadInTimeProportionalToTheirNumber) {
+    constexpr int kCount = 150000;
+    QByteArray numbered = kHeader;
+    QByteArray reversed = kHeader;
+    for (int i = 0; i < kCount; ++i) {
+        numbered += "[HKEY_CURRENT_USER\\Many\\Key" + QByteArray::number(i) + "]\r\n";
+        reversed += "[HKEY_CURRENT_USER\\Many\\Key" +
+                    QByteArray::number(kCount - 1 - i).rightJustified(6, '0') + "]\r\n";
+    }
+    QByteArray removed = kHeader + "[HKEY_CURRENT_USER\\Many]\r\n";
+    for (int i = 0; i < kCount; ++i)
+        removed += "\"v" + QByteArray::number(i) + "\"=dword:00000001\r\n";
+    for (int i = 0; i < kCount; i += 2)
+        removed += "\"V" + QByteArray::number(i) + "\"=-\r\n";
+    // ... and sub-keys removed again, from the front.
+    for (int i = 0; i < kCount / 2; ++i)
+        numbered += "[-HKEY_CURRENT_USER\\Many\\Key" + QByteArray::number(i) + "]\r\n";
+
+    struct Case {
+        const char* what;
+        const QByteArray& bytes;
+        size_t keys;
+        size_t values;
+        const char* first; // name of the first key or value
+    };
+    const Case cases[] = {
+        {"keys numbered, then half of them removed", numbered, kCount / 2, 0, "Key100000"},
+        {"keys in reverse order", reversed, kCount, 0, "Key000000"},
+        {"values, then every other one removed", removed, 0, kCount / 2, "v1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegHive hive;
+        EXPECT_LT(test::cpuSecondsOf([&] { hive = RegHive::parse(c.bytes); }), 2.0);
+        ASSERT_FALSE(hive.isDamaged()) << hive.damage().toStdString();
+        const HiveKey* many =
+            hive.top().find(RegHive::splitPath(QStringLiteral("HKEY_CURRENT_USER\\Many")));
+        ASSERT_NE(many, nullptr);
+        ASSERT_EQ(many->subKeys().size(), c.keys);
+        ASSERT_EQ(many->values().size(), c.values);
+        const QString first =
+            c.keys ? many->subKeys().front()->name() : many->values().front().name;
+        EXPECT_EQ(first, QLatin1String(c.first));
+        // Sub-keys are in name order, values in the order they were made.
+        for (size_t i = 1; i < c.keys; ++i)
+            ASSERT_LT(many->subKeys()[i - 1]->name().toUpper(),
+                      many->subKeys()[i]->name().toUpper());
+        for (size_t i = 0; i < c.values; ++i)
+            ASSERT_EQ(many->values()[i].name, QStringLiteral("v%1").arg(2 * i + 1));
+    }
 }
 
 QByteArray utf16(const QString& text) {

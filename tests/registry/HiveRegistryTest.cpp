@@ -265,6 +265,47 @@ TEST_F(HiveRegistryTest, WritingIntoADamagedHiveKeepsWhatCouldBeReadAndACopyOfTh
     EXPECT_EQ(SandboxRoot::read(hive("machine.reg.damaged-2")), "garbage only");
 }
 
+// A hive larger than the reader takes would read as damaged at the next start: the write that
+// would make it so is refused with a failure, and neither the file nor the registry changes.
+TEST_F(HiveRegistryTest, AWriteThatWouldMakeTheHiveTooLargeIsRefusedBeforeAnythingChanges) {
+    const RegHandle key = create(HKEY_CURRENT_USER, kFleetpath);
+    ASSERT_EQ(reg.setValue(key, QStringLiteral("Kept"), REG_DWORD, dwordBytes(7)), ERROR_SUCCESS);
+    const QByteArray before = SandboxRoot::read(hive("user.reg"));
+
+    // Written in hex, 10 MiB need three bytes each and some line breaks: 33,554,571 in all.
+    try {
+        reg.setValue(key, QStringLiteral("Big"), REG_BINARY, QByteArray(10 * 1024 * 1024, 'x'));
+        ADD_FAILURE() << "no failure";
+    } catch (const RuntimeError& failure) {
+        EXPECT_EQ(failure.number(), 6);
+        EXPECT_TRUE(failure.description().startsWith(
+            QLatin1String("The registry hive user.reg would grow to 33554")))
+            << failure.description().toStdString();
+    }
+    EXPECT_EQ(SandboxRoot::read(hive("user.reg")), before);
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    EXPECT_EQ(reg.queryValue(key, QStringLiteral("Big"), type, size, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(query(key, QStringLiteral("Kept")), dwordBytes(7));
+
+    // A value just under the limit is written, and reads back whole and undamaged.
+    QByteArray large(10000000, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i % 251);
+    ASSERT_EQ(reg.setValue(key, QStringLiteral("Large"), REG_BINARY, large), ERROR_SUCCESS);
+    const QByteArray written = SandboxRoot::read(hive("user.reg"));
+    EXPECT_LE(written.size(), kMaxHiveBytes);
+    RegHive reread = RegHive::parse(written);
+    EXPECT_FALSE(reread.isDamaged()) << reread.damage().toStdString();
+    const HiveKey* stored =
+        reread.top().find(RegHive::splitPath(QStringLiteral("HKEY_CURRENT_USER\\") + kFleetpath));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->value(QStringLiteral("Large")), nullptr);
+    EXPECT_EQ(stored->value(QStringLiteral("Large"))->data, large);
+    reg.closeKey(key);
+}
+
 TEST_F(HiveRegistryTest, AMissingRegistryFolderIsCreatedWithItsParents) {
     const QString config = sandbox.path() + QStringLiteral("/deep/er/config");
     qputenv("FLEETPATH_ROOT", config.toUtf8());

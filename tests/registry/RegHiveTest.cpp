@@ -279,6 +279,44 @@ TEST(RegHive, LongHexValuesAreBrokenIntoLinesOfAtMostEightyCharacters) {
     EXPECT_EQ(value->data, data);
 }
 
+// Files written by other programs may end without a line end: their last line reads like any
+// other.
+TEST(RegHive, ALastLineWithoutItsLineEndReadsLikeAnyOther) {
+    struct Case {
+        const char* last;
+        std::uint32_t type;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {R"("a"=dword:1)", REG_DWORD, QByteArray("\1\0\0\0", 4)},
+        {R"("a"=dword:0000)", REG_DWORD, QByteArray(4, '\0')},
+        {R"("a"=dword:0000002a)", REG_DWORD, QByteArray("\x2a\0\0\0", 4)},
+        {R"("a"="text")", REG_SZ, text("text")},
+        {R"("a"=hex:01,02)", REG_BINARY, QByteArray("\1\2")},
+        {"\"a\"=hex:01,\\\r\n  02", REG_BINARY, QByteArray("\1\2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        for (const char* trailing : {"", " \t"}) {
+            RegHive hive = RegHive::parse(
+                QByteArray(
+                    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n") +
+                c.last + trailing);
+            EXPECT_FALSE(hive.isDamaged()) << hive.damage().toStdString();
+            const HiveValue* value =
+                findValue(hive, QStringLiteral("HKEY_CURRENT_USER\\K"), QStringLiteral("a"));
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->type, c.type);
+            EXPECT_EQ(value->data, c.data);
+        }
+    }
+    // A key line at the very end makes its key.
+    RegHive hive = RegHive::parse("REGEDIT4\n[HKEY_CURRENT_USER\\Last]");
+    EXPECT_FALSE(hive.isDamaged());
+    EXPECT_NE(hive.top().find(RegHive::splitPath(QStringLiteral("HKEY_CURRENT_USER\\Last"))),
+              nullptr);
+}
+
 // ---- damaged files ----------------------------------------------------------------------
 
 struct DamageCase {
@@ -304,7 +342,8 @@ QList<DamageCase> damageCases() {
     return {
         {"empty", QByteArray(), false, {}, {first}},
         {"header cut", QByteArray("Windows Registry Ed"), true, {}, {first}},
-        {"cut inside a dword", cutAfter(whole, "\"Count\"=dword:0000"), true, {first}, {count}},
+        // A short number is a number: what ends the file reads like any other line.
+        {"cut inside a dword", cutAfter(whole, "\"Count\"=dword:0000"), false, {first, count}, {}},
         {"cut inside a text",
          cutAfter(whole, "\"Path\"=\"C:\\\\Progr"),
          true,

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CpuTime.h"
+
 using fp::update::rtf::fillDocument;
 using fp::update::rtf::looksLikeRtf;
 
@@ -114,6 +116,36 @@ TEST(RtfFormatting, AFontsCharsetGivesItsCodePage) {
               QStringLiteral("\u0414\u00c4"));
 }
 
+// A double-byte code page decodes each run of \'hh as a whole: the second byte of a
+// character belongs to it whatever its value, also when it is below 0x80 or comes as plain
+// text (a literal or an escaped symbol) after the first.
+TEST(RtfFormatting, DoubleByteCodePagesDecodeEachCharacterWhole) {
+    struct Case {
+        const char* rtf;
+        const char* text; // UTF-8
+    };
+    const Case cases[] = {
+        // Shift-JIS: 工 is 8D 48, あ 82 A0, 表 95 5C.
+        {"{\\rtf1\\ansi\\ansicpg932 \\'8d\\'48}", "\u5de5"},
+        {"{\\rtf1\\ansi\\ansicpg932 \\'8d\\'48\\'82\\'a0H}", "\u5de5\u3042H"},
+        {"{\\rtf1\\ansi\\ansicpg932 \\'8dH\\'95\\\\ \\'95\\'5c}", "\u5de5\u8868 \u8868"},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Gothic;}}\\f1 \\'8d\\'48\\f0  \\'e9}",
+         "\u5de5 \u00e9"},
+        // GBK: 丂 is 81 40, 工 B9 A4.
+        {"{\\rtf1\\ansi\\ansicpg936 \\'81\\'40\\'b9\\'a4}", "\u4e02\u5de5"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'81\\'40}", "\u4e02"},
+        // Big5: 工 is A4 75.
+        {"{\\rtf1\\ansi\\ansicpg950 \\'a4\\'75}", "\u5de5"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0 \\'a4u}", "\u5de5"},
+        // Unified Hangul: 가 is B0 A1, 갂 81 41.
+        {"{\\rtf1\\ansi\\ansicpg949 \\'b0\\'a1\\'81\\'41}", "\uac00\uac02"},
+        // Single-byte code pages are unchanged: an escaped ASCII byte is that character.
+        {"{\\rtf1\\ansi\\ansicpg1252 \\'41\\'e9H}", "A\u00e9H"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textOf(c.rtf), QString::fromUtf8(c.text)) << c.rtf;
+}
+
 TEST(RtfNotRtf, OtherTextIsShownAsPlainText) {
     EXPECT_FALSE(looksLikeRtf("<html><body>404</body></html>"));
     EXPECT_TRUE(looksLikeRtf("  \r\n{\\rtf1 x}"));
@@ -144,6 +176,54 @@ TEST(RtfBadInput, BinaryAndUnknownWordsAreSurvived) {
     EXPECT_EQ(textOf("{\\rtf1 \\fs99999999999999999999 \\uc999999999999 \\u99999999999 "
                      "abcdefghijklmnopqrstuvwxyz}"),
               QStringLiteral("\uFFFDqrstuvwxyz"));
+}
+
+// The document a reply makes is bounded: past so many paragraphs, runs of text and characters
+// the rest is left out and a last paragraph says so, in time that grows with what is shown,
+// not with what was sent (a million paragraphs took seconds). The bound on time is generous;
+// the figures are in bench_rtf.
+TEST(RtfBadInput, ADocumentTooLargeToShowIsCutShortAndSaysSo) {
+    using namespace fp::update::rtf;
+    QByteArray paragraphs = "{\\rtf1 ";
+    for (int i = 0; i < 1000000; ++i)
+        paragraphs += "\\par ";
+    QByteArray runs = "{\\rtf1 ";
+    for (int i = 0; i < 200000; ++i)
+        runs += i % 2 ? "{\\b x}" : "{\\i y}";
+    QByteArray plainLines;
+    for (int i = 0; i < 1000000; ++i)
+        plainLines += "line\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        int blocks;        // without the note
+        qsizetype longest; // most characters shown, without the note
+    };
+    const Case cases[] = {
+        {"a million paragraphs", paragraphs + '}', kMaxParagraphs + 1, kMaxParagraphs + 1},
+        {"runs of text in ever other formats", runs + '}', 1, kMaxRuns},
+        {"characters in one run", "{\\rtf1 " + QByteArray(3000000, 'c') + '}', 1, kMaxCharacters},
+        {"decoded characters in one run",
+         "{\\rtf1 " + QByteArray(2500000, 'x').replace("x", "\\'e9") + '}', 1, kMaxCharacters},
+        {"plain text lines", plainLines, kMaxParagraphs, kMaxParagraphs * 5},
+        {"plain text characters", QByteArray(3000000, 'p'), 1, kMaxCharacters},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument document;
+        EXPECT_LT(fp::test::cpuSecondsOf([&] { fillDocument(document, c.text); }), 3.0);
+        ASSERT_EQ(document.blockCount(), c.blocks + 1);
+        EXPECT_EQ(document.lastBlock().text(), QLatin1String(kTruncationNote));
+        EXPECT_LE(document.characterCount() - document.lastBlock().length(), c.longest + 1);
+    }
+    // What fits is shown whole, without the note.
+    QByteArray fits = "{\\rtf1 ";
+    for (int i = 1; i < kMaxParagraphs; ++i)
+        fits += "\\par ";
+    QTextDocument document;
+    fillDocument(document, fits + "end}");
+    EXPECT_EQ(document.blockCount(), kMaxParagraphs);
+    EXPECT_EQ(document.lastBlock().text(), QStringLiteral("end"));
 }
 
 TEST(RtfDocument, AnotherFillReplacesTheContent) {

@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,66 @@ TEST_F(LaunchTest, OpenerThatFailsIsAFailedLaunch) {
         EXPECT_EQ(LaunchProgram(0, help, QString(), QString(), platform::SW_SHOWDEFAULT), c.result)
             << "exit status " << c.exitStatus;
         QFile::remove(opener.record());
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// An opener that is still at work when its verdict is due counts as a success; when it ends
+// later without having opened anything (a busy machine makes xdg-open take seconds to find no
+// browser), the late failure is told with the target, from the thread that collects it.
+TEST_F(LaunchTest, AnOpenerThatGivesUpLateIsToldWithItsTarget) {
+    const QString bin = inSandbox(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    ScopedPath path(bin, ScopedPath::Prepend);
+    // A short verdict window and a notice, both given back however the test ends.
+    struct ShortVerdict {
+        ShortVerdict() { platform::setOpenerVerdictWindow(20); }
+        ~ShortVerdict() {
+            platform::setLateLaunchFailureNotice({});
+            platform::setOpenerVerdictWindow(3000);
+        }
+    } verdict;
+    std::mutex lock;
+    QStringList told;
+    platform::setLateLaunchFailureNotice([&](const QString& target) {
+        const std::lock_guard<std::mutex> hold(lock);
+        told.append(target);
+    });
+    const auto toldSoFar = [&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        return told;
+    };
+    const struct {
+        int exitStatus;
+        bool failed;
+    } cases[] = {{3, true}, {4, true}, {0, false}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitStatus);
+        const QString release = inSandbox(QStringLiteral("release"));
+        const QString ended = inSandbox(QStringLiteral("ended"));
+        QFile::remove(release);
+        QFile::remove(ended);
+        // The opener waits for the test's word, then ends with its status.
+        writeScript(bin + QStringLiteral("/xdg-open"), "while [ ! -e '" +
+                                                           QFile::encodeName(release) +
+                                                           "' ]; do sleep 0.01; done\n"
+                                                           "touch '" +
+                                                           QFile::encodeName(ended) + "'\nexit " +
+                                                           QByteArray::number(c.exitStatus) + "\n");
+        const qsizetype before = toldSoFar().size();
+        CShellExecute shell;
+        EXPECT_EQ(shell.LaunchURL(0, QStringLiteral("https://www.example.com/"),
+                                  platform::SW_SHOWDEFAULT),
+                  -1);
+        SandboxRoot::write(release, "");
+        ASSERT_TRUE(waitForFile(ended));
+        if (c.failed)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toldSoFar().size() > before; }, 5000));
+        else
+            QTest::qWait(100); // time for a wrong notice to arrive
+        EXPECT_EQ(toldSoFar().mid(before),
+                  c.failed ? QStringList{QStringLiteral("https://www.example.com/")}
+                           : QStringList());
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
 }

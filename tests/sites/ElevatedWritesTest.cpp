@@ -1,13 +1,21 @@
 #include "platform/Elevation.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsRequest.h"
+#include "sites/InterruptedWriteRepair.h"
 #include "support/FakeElevation.h"
+#include "support/FakeRunViews.h"
+#include "support/InterruptedWrite.h"
 #include "support/ProgramFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fp::sites {
 namespace {
@@ -69,12 +77,75 @@ TEST_F(ElevatedWritesTest, LeftoversOfAnInterruptedWriteAreLeftToTheHelper) {
     EXPECT_TRUE(QFile::exists(backup));
 }
 
-TEST(HostsRequestAppend, CommentKeepsItsTabsThroughTheHelper) {
-    const HostsRequest::Request request{HostsRequest::Operation::Append,
-                                        HostsRequest::appendPayload(QStringLiteral("1.2.3.4"),
-                                                                    QStringLiteral("h"),
-                                                                    QStringLiteral("a\tb\tc"))};
-    EXPECT_NO_THROW(HostsRequest::validate(request));
+// An interrupted write of the system's hosts file that only the helper may put right is
+// offered at start-up in one question; Yes sends one repair request, No changes nothing.
+TEST_F(ElevatedWritesTest, AnInterruptedWriteIsOfferedForRepairThroughTheHelperOnce) {
+    const QByteArray dead = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return QByteArray::number(child);
+    }();
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"nothing left", [] {}, false},
+        {"a write in place cut short",
+         [&] {
+             test::InterruptedWrite{kContent, "10.0.0.9\tnew\t#\r\n", 7}.leaveAt(hosts());
+         },
+         true},
+        {"a temporary file of an ended save",
+         [&] {
+             test::SandboxRoot::write(
+                 sandbox.windows() + QStringLiteral("/.Hosts.fleetpath-%1.a1B2c3").arg(dead), "x");
+         },
+         true},
+    };
+    const QByteArray repair = HostsRequest::encode({HostsRequest::Operation::Repair, {}});
+    for (const Case& c : cases) {
+        for (const run::Answer answer : {run::Answer::Yes, run::Answer::No}) {
+            SCOPED_TRACE(c.what);
+            for (const QString& name :
+                 QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(sandbox.windows() + QLatin1Char('/') + name);
+            test::SandboxRoot::write(hosts(), kContent);
+            c.leave();
+            const QStringList before =
+                QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden);
+            elevation.requests.clear();
+            test::FakeView<run::RunView> view;
+            view.answer = answer;
+            offerRepairOfInterruptedWrite(view);
+            EXPECT_EQ(view.asked.size(), c.offered ? 1 : 0);
+            if (c.offered) {
+                EXPECT_EQ(view.asked.first(), interruptedWriteQuestion());
+            }
+            const bool sent = c.offered && answer == run::Answer::Yes;
+            EXPECT_EQ(elevation.requests, sent ? QList<QByteArray>{repair} : QList<QByteArray>{});
+            EXPECT_TRUE(view.told.isEmpty());
+            EXPECT_FALSE(view.busyState.isBusy());
+            // This user's program puts nothing right itself.
+            EXPECT_EQ(QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden), before);
+        }
+    }
+}
+
+TEST_F(ElevatedWritesTest, ARepairThatFailsIsToldAndAWindowBusyElsewhereIsNotAsked) {
+    test::InterruptedWrite{kContent, "10.0.0.9\tnew\t#\r\n", 7}.leaveAt(hosts());
+    elevation.answer = test::FakeElevation::Refuse;
+    test::FakeView<run::RunView> view;
+    offerRepairOfInterruptedWrite(view);
+    EXPECT_EQ(view.told, QStringList{platform::ElevationRefused::message()});
+
+    test::FakeView<run::RunView> busyView;
+    const run::BusyState::Hold running(busyView.busyState);
+    offerRepairOfInterruptedWrite(busyView);
+    EXPECT_TRUE(busyView.asked.isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/RuntimeError.h"
 #include "sites/HostsStore.h"
 #include "support/FileSizeLimit.h"
+#include "support/InterruptedWrite.h"
 #include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fp::sites {
 namespace {
@@ -208,8 +210,8 @@ TEST_F(HostsFileTest, ALinkedHostsFileStaysALinkForAdditionsAndSaves) {
 // is filled from the file, so the torn content never reaches the list or the next save.
 TEST_F(HostsFileTest, ATornFileLeftByAnInterruptedSaveIsRestoredBeforeItIsRead) {
     const QByteArray old("127.0.0.1 localhost\r\n1.1.1.1\tkept\t# - Ombrel Fleetpath\r\n");
-    writeHosts("127.0.0.1 localhost\r\n2.2.2.2\tcu");
-    test::SandboxRoot::write(hosts() + QStringLiteral(".fleetpath-backup"), old);
+    const test::InterruptedWrite write{old, "127.0.0.1 localhost\r\n2.2.2.2\tcut\t#\r\n", 30};
+    write.leaveAt(hosts());
     ASSERT_TRUE(store.Fill_List(list));
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.data(list.index(1, SiteListModel::Url)).toString(), QStringLiteral("kept"));
@@ -419,6 +421,34 @@ TEST_F(HostsFileTest, HostsPathThatIsAFolderIsReportedNotFatal) {
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(lastErrorText().contains(QStringLiteral("frmMain Fill_List")));
     EXPECT_THROW(store.countSitesAtStartUp(), RuntimeError);
+}
+
+// A folder or a pipe at the hosts file's place is refused: nothing waits on the pipe, and
+// neither gets a new mode from the read-only attribute lifted around an addition.
+TEST_F(HostsFileTest, AnAdditionToWhatIsNotAFileIsRefusedAndChangesNoMode) {
+    test::runInChildProcess(
+        [&] {
+            for (const bool pipe : {true, false}) {
+                QFile::remove(hosts());
+                QDir(sandbox.windows()).rmdir(QStringLiteral("Hosts"));
+                const QByteArray name = hosts().toUtf8();
+                ASSERT_EQ(pipe ? ::mkfifo(name.constData(), 0444) : ::mkdir(name.constData(), 0555),
+                          0);
+                QString host = QStringLiteral("example.com");
+                EXPECT_FALSE(store.Add_To_List(QStringLiteral("192.0.2.1"), host, QString()));
+                EXPECT_TRUE(lastErrorText().contains(QStringLiteral("Path/File access error")))
+                    << lastErrorText().toStdString();
+                struct stat info {};
+                ::stat(name.constData(), &info);
+                EXPECT_EQ(info.st_mode & 07777, pipe ? 0444u : 0555u);
+                EXPECT_EQ(store.TotalSites(), 0);
+            }
+        },
+        [](QString&) {
+            // A call that blocks fails the test instead of hanging it.
+            ::alarm(20);
+            return true;
+        });
 }
 
 TEST_F(HostsFileTest, HostsFileIsFoundWithoutRegardToCase) {

@@ -1,4 +1,5 @@
 #include "sites/ICMP.h"
+#include "sites/NameLookUp.h"
 #include "support/ScriptedNetwork.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,61 @@ namespace {
 
 const QString kNotFound =
     QStringLiteral("Unable to locate host. Either bad URL or you are offline.");
+
+// One ICMP object serves a whole run (the preset's 26 hosts): what it found for one name must
+// never be taken for the next.
+TEST(LookUpTest, DecodesTheLookUpAroundTheNotFoundText) {
+    const QString overlong = QString(65, QLatin1Char('a'));
+    struct Case {
+        const char* what;
+        QString name;
+        platform::EchoResult echo;
+        std::optional<QString> address;
+        bool answered;
+        QStringList lookedUp;
+    };
+    const platform::EchoResult answered{true, platform::EchoResult::Success, 5};
+    const platform::EchoResult silent{false, platform::EchoResult::TimedOut, 0};
+    const Case cases[] = {
+        {"resolves and answers",
+         QStringLiteral("found.example"),
+         answered,
+         QStringLiteral("192.0.2.10"),
+         true,
+         {QStringLiteral("found.example")}},
+        {"resolves, echo unanswered",
+         QStringLiteral("found.example"),
+         silent,
+         QStringLiteral("192.0.2.10"),
+         false,
+         {QStringLiteral("found.example")}},
+        {"does not resolve",
+         QStringLiteral("missing.example"),
+         answered,
+         std::nullopt,
+         false,
+         {QStringLiteral("missing.example")}},
+        {"empty name", QString(), answered, std::nullopt, false, {}},
+        {"longer than 64 characters", overlong, answered, std::nullopt, false, {}},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedNetwork network;
+        network.addresses.insert(QStringLiteral("found.example"), {192, 0, 2, 10});
+        network.addresses.insert(QStringLiteral("earlier.example"), {198, 51, 100, 1});
+        network.addresses.insert(overlong, {203, 0, 113, 9});
+        ICMP icmp;
+        // The object found another name first, as in a run over several names.
+        icmp.DoPing(QStringLiteral("earlier.example"));
+        network.lookups.clear();
+        network.echoResult = c.echo;
+
+        const LookUp found = lookUp(icmp, c.name);
+
+        EXPECT_EQ(found.address, c.address) << c.what;
+        EXPECT_EQ(found.answered, c.answered) << c.what;
+        EXPECT_EQ(network.lookups, c.lookedUp) << c.what;
+    }
+}
 
 TEST(ICMPTest, ResolvedHostIsEchoedWithTheFixedRequest) {
     test::ScriptedNetwork network;

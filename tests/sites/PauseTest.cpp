@@ -1,4 +1,4 @@
-#include "sites/Pause.h"
+#include "run/Pause.h"
 #include "platform/Clock.h"
 #include "support/ProgramFixture.h"
 
@@ -10,7 +10,7 @@
 
 #include <limits>
 
-namespace fp::sites {
+namespace fp::run {
 namespace {
 
 class PauseTest : public test::ProgramFixture {};
@@ -86,4 +86,4 @@ TEST_F(PauseTest, RealClockSleepsAfterTheApplicationWasToldToQuit) {
 }
 
 } // namespace
-} // namespace fp::sites
+} // namespace fp::run

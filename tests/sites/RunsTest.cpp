@@ -45,7 +45,7 @@ protected:
     }
 
     ScriptedNetwork network;
-    sites::BusyState windowBusy; // the one busy state of the window both views belong to
+    run::BusyState windowBusy; // the one busy state of the window both views belong to
     sites::HostsStore store;
     sites::SiteListModel list;
     FakeSingleSiteView single;
@@ -131,7 +131,7 @@ TEST_F(RunsTest, ListEditsAreRefusedWhileAnAdditionWaits) {
 
 TEST_F(RunsTest, EditsRefuseWhileTheirWindowIsBusy) {
     editor().refill();
-    const sites::BusyState::Hold running(windowBusy);
+    const run::BusyState::Hold running(windowBusy);
     sites::SiteListEditor e = editor();
     e.deleteSite(1);
     e.clearList();

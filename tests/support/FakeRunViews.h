@@ -16,13 +16,13 @@ namespace fp::test {
 // `windowBusy` at one state.
 template <class View> class FakeView : public View {
 public:
-    sites::BusyState& busy() override { return *windowBusy; }
+    run::BusyState& busy() override { return *windowBusy; }
     void progress(const QString& status) override { statusLines.append(status); }
-    void tell(const QString& message, sites::RunView::Alignment alignment) override {
-        told.append(message);
-        alignments.append(alignment);
+    void tell(const run::Message& message) override {
+        told.append(message.text);
+        alignments.append(message.alignment);
     }
-    int ask(const QString& question) override {
+    run::Answer ask(const QString& question) override {
         asked.append(question);
         if (duringAsk)
             duringAsk();
@@ -30,13 +30,13 @@ public:
     }
     bool isOpen() const override { return open; }
 
-    sites::BusyState busyState;
-    sites::BusyState* windowBusy = &busyState;
+    run::BusyState busyState;
+    run::BusyState* windowBusy = &busyState;
     QStringList statusLines;
     QStringList told;
-    QList<sites::RunView::Alignment> alignments;
+    QList<run::Message::Alignment> alignments;
     QStringList asked;
-    int answer = sites::RunView::Yes;
+    run::Answer answer = run::Answer::Yes;
     std::function<void()> duringAsk;
     bool open = true;
 };

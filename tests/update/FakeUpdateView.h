@@ -9,7 +9,9 @@ namespace fp::test {
 // Records what the update steps do to the window, as one line per call.
 class FakeUpdateView final : public update::IUpdateView {
 public:
-    void setBusy(bool busy) override { log(busy ? "busy" : "idle"); }
+    run::BusyState& busy() override { return busyState; }
+    void progress(const QString&) override { log("progress"); }
+    void showHourglass(bool shown) override { log(shown ? "busy" : "idle"); }
     void initLights() override { log("initLights"); }
     void showDownloadStage() override { log("downloadStage"); }
     void setCheckEnabled(bool enabled) override { log(enabled ? "check on" : "check off"); }
@@ -21,18 +23,19 @@ public:
         newsCaption = caption;
         newsText = news;
     }
-    void tell(Dialog dialog, const QString& text) override {
-        log(dialog == Dialog::Info ? "info" : "done");
-        told.append(text);
+    void tell(const run::Message& message) override {
+        log(message.dialog == run::Message::Dialog::Info ? "info" : "done");
+        told.append(message.text);
     }
-    bool ask(const QString& question) override {
+    run::Answer ask(const QString& question) override {
         log("ask");
         asked.append(question);
-        return answerYes;
+        return answerYes ? run::Answer::Yes : run::Answer::No;
     }
     void closeMainWindow() override { log("close"); }
     bool isOpen() const override { return open; }
 
+    run::BusyState busyState;
     QStringList calls;
     QStringList told;
     QStringList asked;

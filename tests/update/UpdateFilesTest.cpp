@@ -4,12 +4,19 @@
 #include "platform/Signature.h"
 #include "support/ProgramFixture.h"
 #include "support/RecordingLauncher.h"
+#include "support/Unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fp;
 
@@ -197,6 +204,83 @@ TEST_F(UpdaterTest, TheSigningToolMakesSignaturesTheUpdaterAccepts) {
 
     test::SandboxRoot::write(programFile("FPTUpdate.exe.sig"), signature);
     ASSERT_TRUE(runUpdater(publicKey));
+    EXPECT_EQ(test::SandboxRoot::read(marker()), QByteArray("ran\n"));
+}
+
+// The checked bytes run from a copy that nobody else can have changed: made anew in a folder
+// only the user can write, run from its descriptor, and gone when the patch has ended.
+TEST_F(UpdaterTest, TheCheckedCopyRunsFromItsDescriptorAndLeavesNothingBehind) {
+    const QByteArray recording = "#!/bin/sh\necho \"$0\" > \"$FLEETPATH_ROOT/marker\"\n";
+    test::SandboxRoot::write(programFile("FPTUpdate.exe"), recording);
+    sign(recording);
+    ASSERT_TRUE(runUpdater(keys.publicKey));
+    EXPECT_TRUE(test::SandboxRoot::read(marker()).startsWith("/dev/fd/"))
+        << test::SandboxRoot::read(marker()).toStdString();
+    EXPECT_EQ(platform::files::list(platform::programFolder()),
+              (QStringList{QStringLiteral("FPTUpdate.exe"), QStringLiteral("FPTUpdate.exe.sig"),
+                           QStringLiteral("Update.exe")}));
+}
+
+// A run folder that others could write (or that is not a folder of the user's own) gives no
+// certainty about what would run: the patch is refused and the user told.
+TEST_F(UpdaterTest, APatchIsNotRunFromAFolderThatOthersCanWrite) {
+    const QString runFolder = programFile("Update.run");
+    const QString elsewhere = sandbox.path() + QStringLiteral("/elsewhere");
+    struct Case {
+        const char* what;
+        std::function<bool()> make; // false: the case cannot be made here
+    };
+    const Case cases[] = {
+        {"writable by everyone",
+         [&] { return QDir().mkpath(runFolder) && ::chmod(qPrintable(runFolder), 0777) == 0; }},
+        {"writable by its group",
+         [&] { return QDir().mkpath(runFolder) && ::chmod(qPrintable(runFolder), 0770) == 0; }},
+        {"a link to a folder of the user's own",
+         [&] {
+             return QDir().mkpath(elsewhere) && ::chmod(qPrintable(elsewhere), 0700) == 0 &&
+                    QFile::link(elsewhere, runFolder);
+         }},
+        {"a file",
+         [&] {
+             test::SandboxRoot::write(runFolder, "x");
+             return true;
+         }},
+        {"another user's (as root only)",
+         [&] {
+             return ::geteuid() == 0 && QDir().mkpath(runFolder) &&
+                    ::chmod(qPrintable(runFolder), 0700) == 0 &&
+                    ::chown(qPrintable(runFolder), test::kUnprivilegedId, test::kUnprivilegedId) ==
+                        0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(runFolder);
+        QDir(runFolder).removeRecursively();
+        QFile::remove(marker());
+        test::SandboxRoot::write(programFile("FPTUpdate.exe"), patch);
+        sign(patch);
+        if (!c.make()) {
+            ASSERT_TRUE(std::string_view(c.what).find("root") != std::string_view::npos)
+                << "the case could not be made";
+            continue;
+        }
+        ASSERT_TRUE(runUpdater(keys.publicKey));
+        EXPECT_FALSE(QFile::exists(marker()));
+        EXPECT_FALSE(QFile::exists(programFile("FPTUpdate.exe")));
+        const QString message = update::takeUpdaterMessage();
+        EXPECT_EQ(message, QStringLiteral("The update was not installed: the folder it would run "
+                                          "from, Update.run, is not this user's alone. Please "
+                                          "check for updates again."));
+    }
+    // A folder of the user's own that others may read but not write does.
+    QFile::remove(runFolder);
+    QDir(runFolder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(runFolder));
+    ASSERT_EQ(::chmod(qPrintable(runFolder), 0755), 0);
+    test::SandboxRoot::write(programFile("FPTUpdate.exe"), patch);
+    sign(patch);
+    ASSERT_TRUE(runUpdater(keys.publicKey));
     EXPECT_EQ(test::SandboxRoot::read(marker()), QByteArray("ran\n"));
 }
 

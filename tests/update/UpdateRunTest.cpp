@@ -119,12 +119,27 @@ TEST_F(UpdateRunTest, AServerThatNeverAnswersTimesOutIntoTheFailureMessage) {
 }
 
 TEST_F(UpdateRunTest, AHugeVersionReplyIsCutShortInTheCaption) {
-    server.put("/fleetpath/update/fpt.ver", std::string(10 * 1024 * 1024, '9'));
+    // As long as a version reply may be.
+    server.put("/fleetpath/update/fpt.ver", std::string(update::kTextLimits.maxBytes, '9'));
     run.check();
     EXPECT_EQ(view.calls, kNewerCalls);
     EXPECT_TRUE(view.newsCaption.startsWith(
         QStringLiteral("You can update from version 3.0.0 to version 999")));
     EXPECT_LT(view.newsCaption.size(), 300);
+}
+
+TEST_F(UpdateRunTest, RepliesLargerThanAllowedEndInTheFailureMessage) {
+    for (const char* path : {"/fleetpath/update/fpt.ver", "/fleetpath/update/news.rtf"}) {
+        SCOPED_TRACE(path);
+        test::TestServer huge;
+        setServer(huge.base());
+        view.calls.clear();
+        huge.put("/fleetpath/update/fpt.ver", "3.0.1");
+        huge.breakOff(path, std::size_t(1) << 32, 65536);
+        run.check();
+        EXPECT_EQ(view.calls, kFailedCalls);
+        EXPECT_EQ(errorReports(), 0);
+    }
 }
 
 TEST_F(UpdateRunTest, TheServerComesFromTheRegistryOrIsTheVendors) {
@@ -215,6 +230,41 @@ TEST_F(UpdateRunTest, ADownloadThatStopsHalfWayLeavesTheOldFileWhole) {
     EXPECT_TRUE(view.told.isEmpty());
     EXPECT_EQ(view.calls,
               calls({"downloadStage", "downloads off", "idle", "initLights", "check on"}));
+}
+
+// A download larger than its file may be is refused as soon as the server declares its length,
+// and reported like any failed download: nothing is stored and the old file stays.
+TEST_F(UpdateRunTest, DownloadsLargerThanAllowedAreRefusedAndStoreNothing) {
+    struct Case {
+        const char* path;
+        const char* file;
+        std::size_t declared;
+        bool full;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"/fleetpath/update/fptupdate.exe", "FPTUpdate.exe", (64u << 20) + 1, false,
+         "larger than the 64 MiB allowed"},
+        {"/fleetpath/fptsetup.exe", "FPTSetup.exe", (256u << 20) + 1, true,
+         "larger than the 256 MiB allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::SandboxRoot::write(programFile(c.file), "old");
+        server.breakOff(c.path, c.declared, 65536);
+        server.put("/fleetpath/update/fptupdate.exe.sig", "sig");
+        fields.ServerReply = QStringLiteral("yes");
+        const int reports = errorReports();
+        c.full ? run.downloadFull() : run.downloadPatch();
+        EXPECT_EQ(errorReports(), reports + 1);
+        EXPECT_TRUE(lastErrorText().contains(QLatin1String("GetFile")));
+        EXPECT_TRUE(lastErrorText().contains(QLatin1String(c.detail)))
+            << lastErrorText().toStdString();
+        EXPECT_EQ(test::SandboxRoot::read(programFile(c.file)), QByteArray("old"));
+        EXPECT_FALSE(QFile::exists(update::PendingDownload::temporaryPathFor(programFile(c.file))));
+        EXPECT_TRUE(view.asked.isEmpty());
+        EXPECT_EQ(view.calls.last(), QStringLiteral("check on"));
+    }
 }
 
 TEST_F(UpdateRunTest, APatchWithoutReachableSignatureIsNotStored) {

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/linux/RegHive.h"
@@ -293,15 +294,24 @@ private:
     }
 
     // Writes the hive as it now stands. The bytes of a damaged file are kept beside it first:
-    // what could not be read is not lost.
+    // what could not be read is not lost. A hive that the reader would refuse as too large is
+    // not written at all, so the change it holds is lost with the next reading of the file.
     void save(RegHandle root) {
         Slot& slot = m_slots[root];
         // Read again on the next call, whether this write succeeds or not.
         slot.valid = false;
+        const QByteArray bytes = slot.hive.toBytes();
+        if (bytes.size() > kMaxHiveBytes)
+            throw RuntimeError(err::Overflow,
+                               QStringLiteral("The registry hive %1 would grow to %2 bytes, over "
+                                              "the %3 bytes a hive may hold; nothing was changed")
+                                   .arg(hiveFileName(root))
+                                   .arg(bytes.size())
+                                   .arg(kMaxHiveBytes));
         makeFolders(registryFolder());
         if (slot.exists && slot.hive.isDamaged())
             keepDamagedCopy(slot.file, slot.bytes);
-        files::replaceContents(slot.file, slot.hive.toBytes());
+        files::replaceContents(slot.file, bytes);
     }
 
     std::map<RegHandle, OpenKey> m_open;

@@ -11,9 +11,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -130,7 +132,17 @@ int spawnDetached(const QString& program, const QStringList& arguments, const QS
 }
 
 // How long the desktop's opener is given to say whether it could open its target.
-constexpr int kOpenerVerdictMilliseconds = 3000;
+std::atomic<int> openerVerdictMilliseconds{3000};
+
+std::mutex& noticeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+LateLaunchFailureNotice& installedNotice() {
+    static LateLaunchFailureNotice notice;
+    return notice;
+}
 
 // The exit status of a child that ends within the time, or nothing while it still runs.
 std::optional<int> exitStatusWithin(pid_t pid, int milliseconds) {
@@ -152,6 +164,28 @@ std::optional<int> exitStatusWithin(pid_t pid, int milliseconds) {
 
 // xdg-open's exit status as a launch result: 0 opened, 2 no such file, 3 no tool for it,
 // 4 the action failed, 1 a usage error.
+constexpr int kOpenerNoMethod = 3;
+constexpr int kOpenerFailed = 4;
+
+// Collects an opener that outlived its verdict window, and tells when it ends without having
+// opened its target.
+void watchOpener(pid_t pid, const QString& target) {
+    try {
+        std::thread([pid, target] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0) {
+                if (errno != EINTR)
+                    return;
+            }
+            if (WIFEXITED(status) &&
+                (WEXITSTATUS(status) == kOpenerNoMethod || WEXITSTATUS(status) == kOpenerFailed))
+                tellLateLaunchFailure(target);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the opener is collected when the program ends, untold.
+    }
+}
+
 int codeForOpenerStatus(int status) {
     switch (status) {
     case 0:
@@ -232,9 +266,9 @@ private:
         const int error = spawn(opener, {target}, folder, pid);
         if (error != 0)
             return codeForSpawnError(error);
-        const std::optional<int> status = exitStatusWithin(pid, kOpenerVerdictMilliseconds);
+        const std::optional<int> status = exitStatusWithin(pid, openerVerdictMilliseconds);
         if (!status) {
-            reapWhenEnded(pid);
+            watchOpener(pid, target);
             return Launched;
         }
         return codeForOpenerStatus(*status);
@@ -246,6 +280,25 @@ private:
 template <> ILauncher& backendInstance<ILauncher>() {
     static ProcessLauncher launcher;
     return launcher;
+}
+
+void setLateLaunchFailureNotice(LateLaunchFailureNotice notice) {
+    const std::lock_guard<std::mutex> hold(noticeLock());
+    installedNotice() = std::move(notice);
+}
+
+void tellLateLaunchFailure(const QString& target) {
+    LateLaunchFailureNotice notice;
+    {
+        const std::lock_guard<std::mutex> hold(noticeLock());
+        notice = installedNotice();
+    }
+    if (notice)
+        notice(target);
+}
+
+void setOpenerVerdictWindow(int milliseconds) {
+    openerVerdictMilliseconds = milliseconds;
 }
 
 bool processStillRunning(qint64 processId) {

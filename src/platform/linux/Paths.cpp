@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,18 @@ QString sandboxRoot() {
 
 QString windowsDirectory() {
     return sandboxRoot().isEmpty() ? QStringLiteral("/etc") : inSandbox("windows");
+}
+
+QString hostsFile() {
+    if (sandboxRoot().isEmpty())
+        return QStringLiteral("/etc/hosts");
+    return files::resolve(inSandbox("windows"), QStringLiteral("Hosts"));
+}
+
+QString otherHostsList() {
+    if (sandboxRoot().isEmpty())
+        return QStringLiteral("/etc/Hosts.lit");
+    return files::resolve(inSandbox("windows"), QStringLiteral("Hosts.lit"));
 }
 
 ProgramPlaces placesFor(const QString& executableFolder) {

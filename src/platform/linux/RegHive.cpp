@@ -13,7 +13,6 @@ namespace {
 
 constexpr auto kHeader = QLatin1StringView("Windows Registry Editor Version 5.00");
 constexpr auto kOldHeader = QLatin1StringView("REGEDIT4");
-constexpr auto kLineEnd = QLatin1StringView("\r\n");
 // The registry editor breaks a hex line once it is longer than this.
 constexpr qsizetype kHexLineLimit = 76;
 
@@ -35,43 +34,50 @@ bool sameName(const QString& a, const QString& b) {
 
 // ---- reading ---------------------------------------------------------------------------
 
-QString decode(const QByteArray& bytes) {
+QString decode(QByteArrayView bytes) {
     if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.sliced(2));
     if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.sliced(2));
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+        return QString::fromUtf8(bytes.sliced(3));
     // UTF-16LE that lost its byte-order mark still shows the zero high byte of "W".
     if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0')
         return QStringDecoder(QStringConverter::Utf16LE).decode(bytes);
     return QString::fromUtf8(bytes);
 }
 
-// Lines end at CR LF, LF or CR.
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
+// The lines of a text, each a view into it. Lines end at CR LF, LF or CR; a last line
+// without its line end is a line like any other.
+class Lines {
+public:
+    explicit Lines(QStringView text) : m_text(text) {}
 
-QString trimmedLeft(const QString& line) {
-    qsizetype i = 0;
-    while (i < line.size() && line[i].isSpace())
-        ++i;
-    return line.mid(i);
-}
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    // The number of the line that next() returned last, from 1.
+    qsizetype number() const { return m_number; }
+
+    QStringView next() {
+        const qsizetype start = m_pos;
+        qsizetype end = start;
+        while (end < m_text.size() && m_text[end] != QLatin1Char('\n') &&
+               m_text[end] != QLatin1Char('\r'))
+            ++end;
+        const bool crLf = end + 1 < m_text.size() && m_text[end] == QLatin1Char('\r') &&
+                          m_text[end + 1] == QLatin1Char('\n');
+        m_pos = std::min(end + (crLf ? 2 : 1), m_text.size());
+        ++m_number;
+        return m_text.sliced(start, end - start);
+    }
+
+    // The next line without taking it.
+    QStringView peek() const { return Lines(*this).next(); }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    qsizetype m_number = 0;
+};
 
 bool isRootName(const QString& name) {
     return std::any_of(std::begin(kRootNames), std::end(kRootNames),
@@ -92,7 +98,7 @@ bool isReadableKeyName(const QString& name) {
 
 // A quoted text with \\ and \" escapes, starting at `pos` (on the opening quote). Moves `pos`
 // past the closing quote; nothing when the quote is never closed.
-std::optional<QString> readQuoted(const QString& line, qsizetype& pos) {
+std::optional<QString> readQuoted(QStringView line, qsizetype& pos) {
     QString text;
     for (qsizetype i = pos + 1; i < line.size(); ++i) {
         const QChar c = line[i];
@@ -110,11 +116,11 @@ std::optional<QString> readQuoted(const QString& line, qsizetype& pos) {
     return std::nullopt;
 }
 
-bool onlySpaceFrom(const QString& line, qsizetype pos) {
+bool onlySpaceFrom(QStringView line, qsizetype pos) {
     return std::all_of(line.begin() + pos, line.end(), [](QChar c) { return c.isSpace(); });
 }
 
-std::optional<std::uint32_t> hexNumber(const QString& digits, qsizetype maxDigits) {
+std::optional<std::uint32_t> hexNumber(QStringView digits, qsizetype maxDigits) {
     if (digits.isEmpty() || digits.size() > maxDigits)
         return std::nullopt;
     bool ok = false;
@@ -124,24 +130,71 @@ std::optional<std::uint32_t> hexNumber(const QString& digits, qsizetype maxDigit
     return number;
 }
 
-// "4e,00,6f,00": two hex digits a byte; spaces around the commas are allowed.
-std::optional<QByteArray> hexBytes(const QString& list) {
-    QByteArray bytes;
-    if (list.trimmed().isEmpty())
-        return bytes;
-    for (const QString& item : list.split(QLatin1Char(','))) {
-        const QString digits = item.trimmed();
-        if (digits.size() != 2)
-            return std::nullopt;
-        const std::optional<std::uint32_t> byte = hexNumber(digits, 2);
-        if (!byte)
-            return std::nullopt;
-        bytes.append(static_cast<char>(*byte));
-    }
-    return bytes;
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 
-bool startsWithWord(const QString& text, QLatin1StringView word) {
+// Bytes listed as "4e,00,6f,00": two hex digits a byte, commas between them, spaces around
+// them. The list may come in pieces (continued lines), which join as if written on one line;
+// it is read as it comes, so a long value costs no more than its bytes.
+class HexList {
+public:
+    void add(QStringView piece) {
+        for (const QChar c : piece) {
+            if (m_bad)
+                return;
+            if (c == QLatin1Char(',')) {
+                endItem();
+                m_listed = true;
+            } else if (c.isSpace()) {
+                m_spaceAfterDigits = m_digits > 0;
+            } else {
+                const int digit = hexDigit(c);
+                if (digit < 0 || m_digits == 2 || m_spaceAfterDigits) {
+                    m_bad = true;
+                    return;
+                }
+                m_byte = m_byte * 16 + digit;
+                ++m_digits;
+            }
+        }
+    }
+
+    // The bytes, or nothing when the list is malformed. A list of only spaces is empty.
+    std::optional<QByteArray> finish() {
+        if (m_listed || m_digits > 0)
+            endItem();
+        if (m_bad)
+            return std::nullopt;
+        return std::move(m_bytes);
+    }
+
+private:
+    void endItem() {
+        if (m_digits != 2)
+            m_bad = true;
+        m_bytes.append(static_cast<char>(m_byte));
+        m_byte = 0;
+        m_digits = 0;
+        m_spaceAfterDigits = false;
+    }
+
+    QByteArray m_bytes;
+    int m_byte = 0;
+    int m_digits = 0;
+    bool m_spaceAfterDigits = false;
+    bool m_listed = false; // a comma was seen
+    bool m_bad = false;
+};
+
+bool startsWithWord(QStringView text, QLatin1StringView word) {
     return text.startsWith(word, Qt::CaseInsensitive);
 }
 
@@ -152,10 +205,8 @@ struct ValueData {
     QByteArray data;
 };
 
-// `cut` tells that the data ends the file without a line end, so a short number is taken for
-// a cut one.
-std::optional<ValueData> parseData(const QString& text, bool cut) {
-    const QString data = text.trimmed();
+// Data other than hex: a quoted text, a removal "-" or "dword:".
+std::optional<ValueData> parseData(QStringView data) {
     if (data.startsWith(QLatin1Char('"'))) {
         qsizetype pos = 0;
         const std::optional<QString> value = readQuoted(data, pos);
@@ -166,21 +217,25 @@ std::optional<ValueData> parseData(const QString& text, bool cut) {
     if (data == QLatin1String("-"))
         return ValueData{true, 0, {}};
     if (startsWithWord(data, QLatin1StringView("dword:"))) {
-        const QString digits = data.mid(6).trimmed();
-        const std::optional<std::uint32_t> number = hexNumber(digits, 8);
-        if (!number || (cut && digits.size() < 8))
+        const std::optional<std::uint32_t> number = hexNumber(data.sliced(6).trimmed(), 8);
+        if (!number)
             return std::nullopt;
         return ValueData{false, REG_DWORD, dwordBytes(*number)};
     }
-    if (!startsWithWord(data, QLatin1StringView("hex")))
-        return std::nullopt;
+    return std::nullopt;
+}
+
+// The type code of "hex:" (REG_BINARY) or "hex(N):", and where the list after the colon
+// starts; nothing when the data does not start that way.
+std::optional<std::pair<std::uint32_t, qsizetype>> hexKind(QStringView data) {
     std::uint32_t type = REG_BINARY;
     qsizetype pos = 3;
-    if (data.mid(pos).startsWith(QLatin1Char('('))) {
+    if (data.sliced(pos).startsWith(QLatin1Char('('))) {
         const qsizetype close = data.indexOf(QLatin1Char(')'), pos);
         if (close < 0)
             return std::nullopt;
-        const std::optional<std::uint32_t> code = hexNumber(data.mid(pos + 1, close - pos - 1), 8);
+        const std::optional<std::uint32_t> code =
+            hexNumber(data.sliced(pos + 1, close - pos - 1), 8);
         if (!code)
             return std::nullopt;
         type = *code;
@@ -188,18 +243,15 @@ std::optional<ValueData> parseData(const QString& text, bool cut) {
     }
     if (pos >= data.size() || data[pos] != QLatin1Char(':'))
         return std::nullopt;
-    const std::optional<QByteArray> bytes = hexBytes(data.mid(pos + 1));
-    if (!bytes)
-        return std::nullopt;
-    return ValueData{false, type, *bytes};
+    return std::pair{type, pos + 1};
 }
 
-// Reads the lines of a hive into its top key, leaving out what it cannot understand.
+// Reads the lines of a hive into its top key, leaving out what it cannot understand. Time and
+// memory grow in proportion to the text: lines are views into it and values are built as
+// they are read.
 class HiveReader {
 public:
-    HiveReader(const QString& text, HiveKey& top)
-        : m_lines(splitLines(text)), m_top(top),
-          m_lastLineEnded(text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {}
+    HiveReader(QStringView text, HiveKey& top) : m_lines(text), m_top(top) {}
 
     // What was not understood first, with its line; empty when everything was.
     const QString& damage() const { return m_damage; }
@@ -207,13 +259,13 @@ public:
     // True when everything was understood.
     bool read() {
         bool headerSeen = false;
-        for (m_index = 0; m_index < m_lines.size(); ++m_index) {
-            const QString line = trimmedLeft(m_lines[m_index]);
-            if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')))
+        while (!m_lines.atEnd()) {
+            const QStringView line = m_lines.next().trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
                 continue;
             if (!headerSeen) {
                 headerSeen = true;
-                if (line.trimmed() == kHeader || line.trimmed() == kOldHeader)
+                if (line == kHeader || line == kOldHeader)
                     continue;
                 damaged(QStringLiteral("no registry editor header"));
             }
@@ -226,18 +278,17 @@ public:
     }
 
 private:
-    void readSection(const QString& line) {
+    void readSection(QStringView header) {
         m_current = nullptr;
-        const QString header = line.trimmed();
         if (!header.endsWith(QLatin1Char(']'))) {
             damaged(QStringLiteral("a key line without its closing bracket"));
             return;
         }
-        QString path = header.mid(1, header.size() - 2);
+        QStringView path = header.sliced(1, header.size() - 2);
         const bool removal = path.startsWith(QLatin1Char('-'));
         if (removal)
-            path.remove(0, 1);
-        const QStringList names = RegHive::splitPath(path);
+            path = path.sliced(1);
+        const QStringList names = RegHive::splitPath(path.toString());
         if (names.isEmpty() || !isRootName(names.first())) {
             damaged(QStringLiteral("a key outside the registry's roots"));
             return;
@@ -262,13 +313,13 @@ private:
             m_current = &m_top.ensure(names);
     }
 
-    void readValue(const QString& line) {
+    void readValue(QStringView line) {
         QString name;
         qsizetype pos = 0;
         if (line.startsWith(QLatin1Char('@'))) {
             pos = 1;
         } else if (line.startsWith(QLatin1Char('"'))) {
-            const std::optional<QString> quoted = readQuoted(line, pos);
+            std::optional<QString> quoted = readQuoted(line, pos);
             if (!quoted) {
                 damaged(QStringLiteral("a value name without its closing quote"));
                 return;
@@ -278,7 +329,7 @@ private:
                                        "as it is"));
                 return;
             }
-            name = *quoted;
+            name = std::move(*quoted);
         }
         while (pos < line.size() && line[pos].isSpace())
             ++pos;
@@ -286,9 +337,9 @@ private:
             damaged(QStringLiteral("a line that is neither a key nor a value"));
             return;
         }
-        const QString data = withContinuations(line.mid(pos + 1));
-        const bool cut = m_index == m_lines.size() - 1 && !m_lastLineEnded;
-        const std::optional<ValueData> value = parseData(data, cut);
+        const QStringView data = line.sliced(pos + 1).trimmed();
+        const std::optional<ValueData> value =
+            startsWithWord(data, QLatin1StringView("hex")) ? readHex(data) : parseData(data);
         if (!value) {
             damaged(QStringLiteral("value data that cannot be read"));
             return;
@@ -303,39 +354,45 @@ private:
             m_current->setValue(name, value->type, value->data);
     }
 
-    // Hex data goes on over the following lines while its line ends with a backslash.
-    QString withContinuations(const QString& data) {
-        QString logical = data.trimmed();
-        if (!startsWithWord(logical, QLatin1StringView("hex")))
-            return logical;
-        while (logical.endsWith(QLatin1Char('\\')) && m_index + 1 < m_lines.size()) {
-            const QString next = m_lines[m_index + 1].trimmed();
+    // Hex data goes on over the following lines while its line ends with a backslash; the
+    // lines it takes are taken whether the data can be read or not.
+    std::optional<ValueData> readHex(QStringView data) {
+        const auto kind = hexKind(data);
+        HexList list;
+        QStringView piece = kind ? data.sliced(kind->second) : QStringView();
+        for (QStringView line = data;;) {
             // A cut value must not swallow the section after it.
-            if (next.startsWith(QLatin1Char('[')))
+            const bool continued = line.endsWith(QLatin1Char('\\')) && !m_lines.atEnd() &&
+                                   !m_lines.peek().trimmed().startsWith(QLatin1Char('['));
+            if (continued && !piece.isEmpty())
+                piece.chop(1);
+            list.add(piece);
+            if (!continued)
                 break;
-            logical.chop(1);
-            logical += next;
-            ++m_index;
+            line = piece = m_lines.next().trimmed();
         }
-        return logical;
+        std::optional<QByteArray> bytes = list.finish();
+        if (!kind || !bytes)
+            return std::nullopt;
+        return ValueData{false, kind->first, std::move(*bytes)};
     }
 
     void damaged(const QString& what) {
         if (!m_damaged)
-            m_damage = QStringLiteral("line %1: %2").arg(m_index + 1).arg(what);
+            m_damage = QStringLiteral("line %1: %2").arg(m_lines.number()).arg(what);
         m_damaged = true;
     }
 
-    QStringList m_lines;
+    Lines m_lines;
     HiveKey& m_top;
-    bool m_lastLineEnded;
-    qsizetype m_index = 0;
     HiveKey* m_current = nullptr;
     bool m_damaged = false;
     QString m_damage;
 };
 
 // ---- writing ---------------------------------------------------------------------------
+
+// The hive is written straight as UTF-8 bytes: a hive near its limit is not held twice.
 
 QString escaped(const QString& text) {
     QString out;
@@ -348,70 +405,89 @@ QString escaped(const QString& text) {
     return out;
 }
 
-// The text of REG_SZ bytes that a quoted string holds exactly: UTF-8 without NUL, CR or LF,
-// ended by one NUL. Other bytes are written in hex so that nothing is lost.
-std::optional<QString> plainText(const QByteArray& data) {
+void appendEscaped(QByteArray& out, QByteArrayView utf8) {
+    for (const char c : utf8) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+}
+
+// The UTF-8 text of REG_SZ bytes that a quoted string holds exactly: no NUL, CR or LF, ended
+// by one NUL. Other bytes are written in hex so that nothing is lost.
+std::optional<QByteArrayView> plainText(const QByteArray& data) {
     if (data.isEmpty() || !data.endsWith('\0'))
         return std::nullopt;
-    const QByteArray body = data.chopped(1);
+    const QByteArrayView body = QByteArrayView(data).chopped(1);
     if (body.contains('\0') || body.contains('\r') || body.contains('\n'))
         return std::nullopt;
-    const QString text = QString::fromUtf8(body);
-    if (text.toUtf8() != body)
+    if (QString::fromUtf8(body).toUtf8() != body)
         return std::nullopt;
-    return text;
+    return body;
 }
 
-QString hexByte(char byte) {
-    return QStringLiteral("%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0'));
-}
-
-// Bytes as the registry editor lists them: "xx," pairs, broken with ",\" past the limit and
-// continued on lines indented by two spaces.
-QString hexLines(QString line, const QByteArray& data) {
-    QString out;
+// Bytes as the registry editor lists them: "xx," pairs, broken with ",\" once a line is longer
+// than the limit, and continued on lines indented by two spaces. `length` is how many
+// characters the line already holds.
+void appendHexLines(QByteArray& out, qsizetype length, const QByteArray& data) {
+    static constexpr char kDigits[] = "0123456789abcdef";
     for (qsizetype i = 0; i < data.size(); ++i) {
-        line += hexByte(data[i]);
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
         if (i + 1 == data.size())
             break;
-        line += QLatin1Char(',');
-        if (line.size() > kHexLineLimit) {
-            out += line + QLatin1Char('\\') + kLineEnd;
-            line = QStringLiteral("  ");
+        out += ',';
+        length += 3;
+        if (length > kHexLineLimit) {
+            out += "\\\r\n  ";
+            length = 2;
         }
     }
-    return out + line + kLineEnd;
+    out += "\r\n";
 }
 
-QString valueLine(const HiveValue& value) {
-    const QString head = value.name.isEmpty()
-                             ? QStringLiteral("@=")
-                             : QLatin1Char('"') + escaped(value.name) + QStringLiteral("\"=");
+void appendValueLine(QByteArray& out, const HiveValue& value) {
+    // The line's length counts characters, as the registry editor counts them.
+    qsizetype length = 2;
+    if (value.name.isEmpty()) {
+        out += "@=";
+    } else {
+        const QString name = escaped(value.name);
+        out += '"' + name.toUtf8() + "\"=";
+        length += name.size() + 1;
+    }
     if (value.type == REG_SZ) {
-        if (const std::optional<QString> text = plainText(value.data))
-            return head + QLatin1Char('"') + escaped(*text) + QLatin1Char('"') + kLineEnd;
+        if (const std::optional<QByteArrayView> text = plainText(value.data)) {
+            out += '"';
+            appendEscaped(out, *text);
+            out += "\"\r\n";
+            return;
+        }
     }
     if (value.type == REG_DWORD && value.data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i)
             number = (number << 8) | static_cast<unsigned char>(value.data[i]);
-        return head + QStringLiteral("dword:%1").arg(number, 8, 16, QLatin1Char('0')) + kLineEnd;
+        out += "dword:" + QByteArray::number(number, 16).rightJustified(8, '0') + "\r\n";
+        return;
     }
-    const QString kind = value.type == REG_BINARY
-                             ? QStringLiteral("hex:")
-                             : QStringLiteral("hex(%1):").arg(value.type, 0, 16);
-    return hexLines(head + kind, value.data);
+    const QByteArray kind = value.type == REG_BINARY
+                                ? QByteArray("hex:")
+                                : "hex(" + QByteArray::number(value.type, 16) + "):";
+    out += kind;
+    appendHexLines(out, length + kind.size(), value.data);
 }
 
-void writeSection(QString& out, const HiveKey& key, const QString& path) {
-    out += QLatin1Char('[') + path + QLatin1Char(']') + kLineEnd;
+void writeSection(QByteArray& out, const HiveKey& key, const QString& path) {
+    out += '[' + path.toUtf8() + "]\r\n";
     for (const HiveValue& value : key.values())
-        out += valueLine(value);
-    out += kLineEnd;
+        appendValueLine(out, value);
+    out += "\r\n";
 }
 
 // A root and every key below it, parents before their sub-keys, without recursion.
-void writeTree(QString& out, const HiveKey& root) {
+void writeTree(QByteArray& out, const HiveKey& root) {
     QString path = root.name();
     writeSection(out, root, path);
     std::vector<std::pair<const HiveKey*, size_t>> stack{{&root, 0}};
@@ -443,39 +519,69 @@ HiveKey::~HiveKey() {
     while (!pending.empty()) {
         std::unique_ptr<HiveKey> key = std::move(pending.back());
         pending.pop_back();
+        if (!key)
+            continue;
         for (auto& subKey : key->m_subKeys)
             pending.push_back(std::move(subKey));
         key->m_subKeys.clear();
     }
 }
 
-std::vector<std::unique_ptr<HiveKey>>::const_iterator
-HiveKey::lowerBound(const QString& folded) const {
-    return std::lower_bound(m_subKeys.begin(), m_subKeys.end(), folded,
-                            [](const std::unique_ptr<HiveKey>& key, const QString& name) {
-                                return key->m_folded < name;
-                            });
+void HiveKey::tidySubKeys() const {
+    if (m_subKeysTidy)
+        return;
+    std::erase(m_subKeys, nullptr);
+    std::sort(m_subKeys.begin(), m_subKeys.end(),
+              [](const std::unique_ptr<HiveKey>& a, const std::unique_ptr<HiveKey>& b) {
+                  return a->m_folded < b->m_folded;
+              });
+    for (size_t i = 0; i < m_subKeys.size(); ++i)
+        m_subKeys[i]->m_slot = i;
+    m_subKeysTidy = true;
+}
+
+const std::vector<std::unique_ptr<HiveKey>>& HiveKey::subKeys() const {
+    tidySubKeys();
+    return m_subKeys;
 }
 
 HiveKey* HiveKey::subKey(const QString& name) const {
     const QString folded = foldName(name);
-    const auto it = lowerBound(folded);
-    return it != m_subKeys.end() && (*it)->m_folded == folded ? it->get() : nullptr;
+    if (m_subKeysIndexed)
+        return m_subKeyIndex.value(folded, nullptr);
+    for (const auto& key : m_subKeys)
+        if (key && key->m_folded == folded)
+            return key.get();
+    return nullptr;
 }
 
 HiveKey& HiveKey::ensureSubKey(const QString& name) {
     if (HiveKey* existing = subKey(name))
         return *existing;
-    const auto it = lowerBound(foldName(name));
-    return **m_subKeys.insert(it, std::make_unique<HiveKey>(name));
+    auto key = std::make_unique<HiveKey>(name);
+    // Names that come in order (as the registry editor writes them) keep the list in order.
+    if (!m_subKeys.empty() && (!m_subKeys.back() || !(m_subKeys.back()->m_folded < key->m_folded)))
+        m_subKeysTidy = false;
+    key->m_slot = m_subKeys.size();
+    HiveKey& added = *m_subKeys.emplace_back(std::move(key));
+    if (m_subKeysIndexed) {
+        m_subKeyIndex.insert(added.m_folded, &added);
+    } else if (m_subKeys.size() > kSubKeysFoundByScan) {
+        for (const auto& subKey : m_subKeys)
+            if (subKey)
+                m_subKeyIndex.insert(subKey->m_folded, subKey.get());
+        m_subKeysIndexed = true;
+    }
+    return added;
 }
 
 bool HiveKey::removeSubKey(const QString& name) {
-    const QString folded = foldName(name);
-    const auto it = lowerBound(folded);
-    if (it == m_subKeys.end() || (*it)->m_folded != folded)
+    HiveKey* key = subKey(name);
+    if (!key)
         return false;
-    m_subKeys.erase(it);
+    m_subKeyIndex.remove(key->m_folded);
+    m_subKeys[key->m_slot].reset();
+    m_subKeysTidy = false;
     return true;
 }
 
@@ -503,16 +609,39 @@ bool HiveKey::remove(const QStringList& path) {
     return parent && parent->removeSubKey(path.last());
 }
 
+void HiveKey::tidyValues() const {
+    if (m_valueGaps == 0)
+        return;
+    // A slot holds a value still there when the index still points at it.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        const auto it = m_valueIndex.find(foldName(m_values[i].name));
+        if (it == m_valueIndex.end() || *it != i)
+            continue;
+        *it = kept;
+        if (kept != i)
+            m_values[kept] = std::move(m_values[i]);
+        ++kept;
+    }
+    m_values.resize(kept);
+    m_valueGaps = 0;
+}
+
+const std::vector<HiveValue>& HiveKey::values() const {
+    tidyValues();
+    return m_values;
+}
+
 const HiveValue* HiveKey::value(const QString& name) const {
     const auto it = m_valueIndex.constFind(foldName(name));
     return it == m_valueIndex.cend() ? nullptr : &m_values[*it];
 }
 
 void HiveKey::setValue(const QString& name, std::uint32_t type, QByteArray data) {
-    const QString folded = foldName(name);
+    QString folded = foldName(name);
     const auto it = m_valueIndex.constFind(folded);
     if (it == m_valueIndex.cend()) {
-        m_valueIndex.insert(folded, m_values.size());
+        m_valueIndex.insert(std::move(folded), m_values.size());
         m_values.push_back({name, type, std::move(data)});
         return;
     }
@@ -525,12 +654,9 @@ bool HiveKey::removeValue(const QString& name) {
     const auto it = m_valueIndex.find(foldName(name));
     if (it == m_valueIndex.end())
         return false;
-    const size_t removed = *it;
+    m_values[*it].data = QByteArray(); // its bytes go now, its slot at the next tidying
     m_valueIndex.erase(it);
-    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(removed));
-    for (size_t& index : m_valueIndex)
-        if (index > removed)
-            --index;
+    ++m_valueGaps;
     return true;
 }
 
@@ -543,17 +669,18 @@ RegHive RegHive::parse(const QByteArray& bytes) {
         hive.m_damage = QStringLiteral("the file is larger than %1 bytes").arg(kMaxHiveBytes);
         return hive;
     }
-    HiveReader reader(decode(bytes), *hive.m_top);
+    const QString text = decode(bytes);
+    HiveReader reader(text, *hive.m_top);
     hive.m_damaged = !reader.read();
     hive.m_damage = reader.damage();
     return hive;
 }
 
 QByteArray RegHive::toBytes() const {
-    QString out = kHeader + kLineEnd + kLineEnd;
+    QByteArray out = QByteArray(kHeader.data(), kHeader.size()) + "\r\n\r\n";
     for (const auto& root : m_top->subKeys())
         writeTree(out, *root);
-    return out.toUtf8();
+    return out;
 }
 
 QStringList RegHive::splitPath(const QString& path) {

@@ -27,9 +27,13 @@ struct HiveValue {
 };
 
 // A key of a hive: sub-keys ordered by name without regard to case, values in the order they
-// were made and found through an index of their case-folded names. Names compare without
+// were made, both found through an index of their case-folded names. Names compare without
 // regard to case and keep the case they were first given. A tree of any depth is destroyed
 // without recursion.
+//
+// Adding and removing cost the same whatever the order of the names: a sub-key is added at
+// the end and a removal leaves a gap, and the lists are put in order again (once) when they
+// are next looked at. So reading a hive is linear in its keys and values.
 class HiveKey {
 public:
     explicit HiveKey(QString name = {});
@@ -42,7 +46,7 @@ public:
     HiveKey* subKey(const QString& name) const;
     HiveKey& ensureSubKey(const QString& name);
     bool removeSubKey(const QString& name);
-    const std::vector<std::unique_ptr<HiveKey>>& subKeys() const { return m_subKeys; }
+    const std::vector<std::unique_ptr<HiveKey>>& subKeys() const;
 
     // The key at a path of names below this one; the key itself for an empty path.
     HiveKey* find(const QStringList& path);
@@ -52,16 +56,26 @@ public:
     const HiveValue* value(const QString& name) const;
     void setValue(const QString& name, std::uint32_t type, QByteArray data);
     bool removeValue(const QString& name);
-    const std::vector<HiveValue>& values() const { return m_values; }
+    const std::vector<HiveValue>& values() const;
 
 private:
-    std::vector<std::unique_ptr<HiveKey>>::const_iterator lowerBound(const QString& folded) const;
+    void tidySubKeys() const;
+    void tidyValues() const;
 
     QString m_name;
     QString m_folded;
-    std::vector<std::unique_ptr<HiveKey>> m_subKeys;
-    std::vector<HiveValue> m_values;
-    QHash<QString, size_t> m_valueIndex; // folded name -> index into m_values
+    size_t m_slot = 0; // where the parent keeps this key in its list
+    // The lists as the accessors show them once tidied: sub-keys in name order, no gaps.
+    mutable std::vector<std::unique_ptr<HiveKey>> m_subKeys; // a gap is an empty pointer
+    mutable bool m_subKeysTidy = true;
+    // A few sub-keys (most keys have few) are found by a scan; more through an index.
+    static constexpr size_t kSubKeysFoundByScan = 16;
+    bool m_subKeysIndexed = false;
+    QHash<QString, HiveKey*> m_subKeyIndex; // folded name -> sub-key
+    // A removed value stays in place until the next tidying; only the index forgets it.
+    mutable std::vector<HiveValue> m_values;
+    mutable QHash<QString, size_t> m_valueIndex; // folded name -> index into m_values
+    mutable size_t m_valueGaps = 0;
 };
 
 // A hive in the ".reg" text format that the registry editor exports: a header line, then

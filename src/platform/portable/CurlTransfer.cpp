@@ -18,8 +18,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How long one wait for network activity may last before window events are processed again.
 constexpr int kStepMilliseconds = 20;
-// A reply kept in memory may not grow beyond this; downloads are streamed instead.
-constexpr std::size_t kMaxInMemoryBytes = 64u * 1024u * 1024u;
 
 void initialiseCurlOnce() {
     static std::once_flag once;
@@ -54,8 +52,21 @@ RuntimeError transferFailure(std::int32_t number, const QString& detail = {}) {
     return RuntimeError(number, description);
 }
 
-RuntimeError failureFor(CURLcode code) {
-    const QString detail = QString::fromUtf8(curl_easy_strerror(code));
+// A size in the unit that shows it best: "64 MiB", "1000 bytes".
+QString sizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+RuntimeError tooLarge(qint64 maxBytes) {
+    return transferFailure(
+        TransferAborted,
+        QStringLiteral("the reply is larger than the %1 allowed for it").arg(sizeText(maxBytes)));
+}
+
+RuntimeError failureFor(CURLcode code, const char* message) {
+    const QString detail = QString::fromUtf8(*message ? message : curl_easy_strerror(code));
     switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -86,19 +97,25 @@ public:
     void setStateHandler(StateHandler handler) override { m_handler = std::move(handler); }
     void setTimeout(int milliseconds) override { m_timeout = std::max(milliseconds, 1); }
 
-    QByteArray getBytes(const QString& url) override {
+    void setCertificateAuthorities(const QString& pemFile) override {
+        m_certificateAuthorities = pemFile.toLocal8Bit();
+    }
+
+    QByteArray getBytes(const QString& url, const TransferLimits& limits) override {
         QByteArray body;
-        run(url, [&body](const char* data, std::size_t size) {
-            if (static_cast<std::size_t>(body.size()) + size > kMaxInMemoryBytes)
-                throw err::error(err::OutOfMemory);
+        run(url, limits, [&body](const char* data, std::size_t size) {
             body.append(data, static_cast<qsizetype>(size));
         });
         return body;
     }
 
-    QString getText(const QString& url) override { return QString::fromUtf8(getBytes(url)); }
+    QString getText(const QString& url, const TransferLimits& limits) override {
+        return QString::fromUtf8(getBytes(url, limits));
+    }
 
-    void getStreamed(const QString& url, const Sink& sink) override { run(url, sink); }
+    void getStreamed(const QString& url, const TransferLimits& limits, const Sink& sink) override {
+        run(url, limits, sink);
+    }
 
     void cancel() override { m_cancelled = m_running; }
     bool busy() const override { return m_running; }
@@ -112,6 +129,8 @@ private:
             m_owner.m_cancelled = false;
             m_owner.m_failure = nullptr;
             m_owner.m_reached = StateNone;
+            m_owner.m_received = 0;
+            m_owner.m_errorText[0] = '\0';
             m_owner.m_lastProgress = SteadyClock::now();
         }
         ~Running() { m_owner.m_running = false; }
@@ -120,16 +139,17 @@ private:
         CurlTransfer& m_owner;
     };
 
-    void run(const QString& url, const Sink& sink) {
+    void run(const QString& url, const TransferLimits& limits, const Sink& sink) {
         if (m_running)
             throw transferFailure(TransferBusy);
         Running running(*this);
         m_sink = &sink;
+        m_limits = limits;
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
         std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
         if (!easy || !multi)
             throw err::error(err::OutOfMemory);
-        configure(easy.get(), url.toUtf8());
+        configure(easy.get(), url.toUtf8(), limits);
         try {
             raise(StateResolvingHost);
             m_reached = StateResolvingHost;
@@ -141,7 +161,7 @@ private:
             if (m_cancelled)
                 throw transferFailure(TransferAborted, QStringLiteral("cancelled"));
             if (result != CURLE_OK)
-                throw failureFor(result);
+                throw failureOf(easy.get(), result);
         } catch (...) {
             curl_multi_remove_handle(multi.get(), easy.get());
             raiseQuietly(StateError);
@@ -153,10 +173,11 @@ private:
         raise(StateDisconnected);
     }
 
-    void configure(CURL* easy, const QByteArray& url) {
+    void configure(CURL* easy, const QByteArray& url, const TransferLimits& limits) {
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // What came over https is not taken from plain http after a redirect.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, isHttps(url) ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -165,6 +186,14 @@ private:
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeout));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadlineMilliseconds));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kMinimumBytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(std::max(1, (m_timeout + 999) / 1000)));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
+        if (!m_certificateAuthorities.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, m_certificateAuthorities.constData());
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "Fleetpath");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
@@ -174,6 +203,26 @@ private:
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::onPrerequest);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    }
+
+    static bool isHttps(const QByteArray& url) { return url.toLower().startsWith("https:"); }
+
+    // The failure that ended a transfer, in the words of what was exceeded where it was a
+    // limit.
+    RuntimeError failureOf(CURL* easy, CURLcode code) const {
+        if (code == CURLE_FILESIZE_EXCEEDED)
+            return tooLarge(m_limits.maxBytes);
+        // A response came, so the address refused is the one it sent the transfer on to.
+        char* target = nullptr;
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && m_reached >= StateReceivingResponse &&
+            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target) == CURLE_OK && target)
+            return transferFailure(
+                TransferAborted,
+                QByteArray(target).toLower().startsWith("http:")
+                    ? QStringLiteral("the server sent it on to plain http, which is refused "
+                                     "after https")
+                    : QStringLiteral("the server sent it on to an address that is not http"));
+        return failureFor(code, m_errorText);
     }
 
     // Drives the transfer in steps; between them the window processes its events.
@@ -274,6 +323,10 @@ private:
         const bool ok = transfer->guarded([&] {
             transfer->advanceTo(StateResponseReceived);
             transfer->m_lastProgress = SteadyClock::now();
+            transfer->m_received += static_cast<qint64>(size);
+            // A reply that declared no length is stopped as soon as it passes the limit.
+            if (transfer->m_received > transfer->m_limits.maxBytes)
+                throw tooLarge(transfer->m_limits.maxBytes);
             (*transfer->m_sink)(data, size);
         });
         return ok ? size : 0;
@@ -281,6 +334,10 @@ private:
 
     StateHandler m_handler;
     int m_timeout = DefaultTimeoutMilliseconds;
+    QByteArray m_certificateAuthorities;
+    TransferLimits m_limits;
+    qint64 m_received = 0;
+    char m_errorText[CURL_ERROR_SIZE] = {};
     bool m_running = false;
     bool m_cancelled = false;
     std::int16_t m_reached = StateNone;

@@ -26,6 +26,11 @@ constexpr std::size_t kMaxDepth = 256;
 constexpr int kMaxWordLength = 32;
 constexpr int kMaxParameterDigits = 10;
 constexpr std::size_t kMaxCachedFormats = 64;
+// Entries of the font and colour tables beyond these are passed over.
+constexpr int kMaxFonts = 4096;
+constexpr qsizetype kMaxColors = 4096;
+// Bytes of the code page are decoded in pieces of about this size (at a character's end).
+constexpr qsizetype kDecodePiece = 64 * 1024;
 
 enum class Destination { Text, Skip, FontTable, ColorTable };
 
@@ -68,6 +73,21 @@ QByteArray encodingName(int codePage) {
     }
 }
 
+// The lead bytes of the double-byte code pages: the byte after one is the second half of the
+// same character, whatever its value.
+bool isLeadByte(int codePage, unsigned char byte) {
+    switch (codePage) {
+    case 932: // Shift-JIS
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936: // GBK
+    case 949: // Unified Hangul
+    case 950: // Big5
+        return byte >= 0x81 && byte <= 0xFE;
+    default:
+        return false;
+    }
+}
+
 int codePageForCharset(int charset) {
     static const QHash<int, int> pages{{0, 1252},   {77, 10000}, {128, 932},  {129, 949},
                                        {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
@@ -96,6 +116,47 @@ private:
     QHash<int, std::shared_ptr<QStringDecoder>> m_decoders;
 };
 
+// Counts what the reader has put into the document, against the limits of what it may.
+class DocumentLimits {
+public:
+    bool full() const { return m_full; }
+
+    // Room for one more paragraph, or run of text in one format; false once the document is
+    // full.
+    bool takeParagraph() { return take(m_paragraphs, kMaxParagraphs); }
+    bool takeRun() { return take(m_runs, kMaxRuns); }
+
+    // How many of `wanted` characters may join the `pending` ones not yet counted.
+    qsizetype takeCharacters(qsizetype pending, qsizetype wanted) {
+        const qsizetype room = std::max<qsizetype>(kMaxCharacters - m_characters - pending, 0);
+        if (wanted > room)
+            m_full = true;
+        return std::min(wanted, room);
+    }
+    void addCharacters(qsizetype count) { m_characters += count; }
+
+private:
+    bool take(int& count, int limit) {
+        if (count >= limit) {
+            m_full = true;
+            return false;
+        }
+        ++count;
+        return true;
+    }
+
+    qsizetype m_characters = 0;
+    int m_paragraphs = 0;
+    int m_runs = 0;
+    bool m_full = false;
+};
+
+// The last paragraph of a document that was cut short.
+void showTruncation(QTextCursor& cursor) {
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(QString::fromLatin1(kTruncationNote));
+}
+
 class Reader {
 public:
     Reader(QTextDocument& document, const QByteArray& text)
@@ -105,10 +166,12 @@ public:
 
     void read() {
         m_cursor.beginEditBlock();
-        while (m_pos < m_text.size())
+        while (m_pos < m_text.size() && !m_limits.full())
             step();
         flush();
         applyBlockFormat();
+        if (m_limits.full())
+            showTruncation(m_cursor);
         m_cursor.endEditBlock();
     }
 
@@ -131,7 +194,8 @@ private:
         case '\n':
             break; // line ends in the source mean nothing
         default:
-            if (isPlainText(c) && m_skip == 0 && state().destination == Destination::Text)
+            if (isPlainText(c) && m_skip == 0 && state().destination == Destination::Text &&
+                !m_trailExpected)
                 textRun();
             else
                 character(static_cast<unsigned char>(c));
@@ -150,7 +214,8 @@ private:
             ++m_pos;
         flushBytes();
         preparePending();
-        m_pending.append(QLatin1StringView(m_text.constData() + start, m_pos - start));
+        const qsizetype length = m_limits.takeCharacters(m_pending.size(), m_pos - start);
+        m_pending.append(QLatin1StringView(m_text.constData() + start, length));
     }
 
     void openGroup() {
@@ -177,19 +242,19 @@ private:
         m_groups.pop_back();
     }
 
-    // One byte of text in the current destination.
-    void character(unsigned char byte) {
+    // One byte of text in the current destination; `escaped` when it came as \'hh.
+    void character(unsigned char byte, bool escaped = false) {
         if (m_skip > 0) {
             --m_skip;
             return;
         }
         switch (state().destination) {
         case Destination::Text:
-            if (byte < 0x80) {
+            if (escaped || byte >= 0x80 || m_trailExpected) {
+                codePageByte(byte);
+            } else {
                 flushBytes();
                 appendText(QChar(byte));
-            } else {
-                m_bytes.append(static_cast<char>(byte));
             }
             break;
         case Destination::FontTable:
@@ -262,7 +327,7 @@ private:
             value = value * 16 + digit;
             ++m_pos;
         }
-        character(static_cast<unsigned char>(value));
+        character(static_cast<unsigned char>(value), true);
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -513,7 +578,7 @@ private:
             s.alignment = Qt::AlignJustify;
             break;
         case Kind::FontCharset:
-            if (s.destination == Destination::FontTable)
+            if (s.destination == Destination::FontTable && m_fontNumber >= 0)
                 m_fonts[m_fontNumber].codePage = codePageForCharset(parameter);
             break;
         case Kind::Red:
@@ -577,8 +642,9 @@ private:
     void fontWord(int number) {
         if (state().destination == Destination::FontTable) {
             finishFont();
-            m_fontNumber = number;
-            m_fonts[number];
+            m_fontNumber = m_fonts.size() < kMaxFonts || m_fonts.contains(number) ? number : -1;
+            if (m_fontNumber >= 0)
+                m_fonts[number];
         } else {
             state().font = number;
         }
@@ -601,7 +667,8 @@ private:
     }
 
     void finishColor() {
-        m_colors.append(m_colorSet ? QColor(m_color[0], m_color[1], m_color[2]) : QColor());
+        if (m_colors.size() < kMaxColors)
+            m_colors.append(m_colorSet ? QColor(m_color[0], m_color[1], m_color[2]) : QColor());
         m_color[0] = m_color[1] = m_color[2] = 0;
         m_colorSet = false;
         m_formats.clear(); // made with the tables as they were
@@ -612,13 +679,28 @@ private:
             return;
         flush();
         applyBlockFormat();
-        m_cursor.insertBlock();
+        if (m_limits.takeParagraph())
+            m_cursor.insertBlock();
     }
 
     // Text waits until the formatting changes, then goes into the document in one piece.
     void appendText(QChar c) {
         preparePending();
-        m_pending.append(c);
+        if (m_limits.takeCharacters(m_pending.size(), 1) == 1)
+            m_pending.append(c);
+    }
+
+    // A byte of the code page. Bytes wait until something else comes, then are decoded
+    // together, so that a character of two bytes is whole whatever the value of its second
+    // byte.
+    void codePageByte(unsigned char byte) {
+        const int page = codePage();
+        // A long run is decoded in pieces, each ending where a character ends.
+        if (m_bytes.size() >= kDecodePiece && !m_trailExpected &&
+            !(page == 65001 && (byte & 0xC0) == 0x80))
+            flushBytes();
+        m_bytes.append(static_cast<char>(byte));
+        m_trailExpected = !m_trailExpected && isLeadByte(page, byte);
     }
 
     // Text of other formatting than the waiting text makes that go in first.
@@ -629,8 +711,8 @@ private:
             m_pendingState = state();
     }
 
-    // Bytes of the code page are decoded together, so that a character of two bytes is whole.
     void flushBytes() {
+        m_trailExpected = false;
         if (m_bytes.isEmpty())
             return;
         const QString text = m_decoders.decode(codePage(), m_bytes);
@@ -643,7 +725,9 @@ private:
         flushBytes();
         if (m_pending.isEmpty())
             return;
-        m_cursor.insertText(m_pending, cachedFormat(m_pendingState));
+        if (m_limits.takeRun())
+            m_cursor.insertText(m_pending, cachedFormat(m_pendingState));
+        m_limits.addCharacters(m_pending.size());
         m_pending.truncate(0); // keeps its capacity for the next piece
     }
 
@@ -712,12 +796,32 @@ private:
     int m_color[3] = {0, 0, 0};
     bool m_colorSet = false;
     QByteArray m_bytes;
+    bool m_trailExpected = false; // the last byte in m_bytes is a lead byte
+    DocumentLimits m_limits;
     QString m_pending;
     GroupState m_pendingState;
     std::optional<Qt::Alignment> m_blockAlignment; // of the block the cursor is in
     Decoders m_decoders;
     std::vector<std::pair<GroupState, QTextCharFormat>> m_formats;
 };
+
+// Plain text within the same limits as a document.
+void fillPlainText(QTextDocument& document, const QByteArray& text) {
+    QString plain = QString::fromUtf8(text);
+    qsizetype end = std::min(plain.size(), kMaxCharacters);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i)
+        if (plain[i] == QLatin1Char('\n') && ++lines > kMaxParagraphs)
+            end = i;
+    const bool cut = end < plain.size();
+    plain.truncate(end);
+    document.setPlainText(plain);
+    if (cut) {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        showTruncation(cursor);
+    }
+}
 
 } // namespace
 
@@ -735,7 +839,7 @@ void fillDocument(QTextDocument& document, const QByteArray& text) {
     if (looksLikeRtf(text))
         Reader(document, text).read();
     else
-        document.setPlainText(QString::fromUtf8(text));
+        fillPlainText(document, text);
     document.setUndoRedoEnabled(undo);
 }
 

@@ -10,6 +10,14 @@ class QTextDocument;
 // skipped; a document nested deeper than the reader follows keeps its text.
 namespace fp::update::rtf {
 
+// What a document may make the reader build: at most so many paragraphs, runs of text in one
+// format and characters. The rest of a longer document is left out, and a last paragraph
+// says so.
+inline constexpr int kMaxParagraphs = 10000;
+inline constexpr int kMaxRuns = 100000;
+inline constexpr qsizetype kMaxCharacters = 2000000;
+inline constexpr const char* kTruncationNote = "[The rest of the news is too long to be shown.]";
+
 // True when the text is an RTF document: "{\rtf" after optional white space.
 bool looksLikeRtf(const QByteArray& text);
 

@@ -1,6 +1,6 @@
-#include "sites/BusyState.h"
+#include "run/BusyState.h"
 
-namespace fp::sites {
+namespace fp::run {
 
 BusyState::BusyState(QObject* parent) : QObject(parent) {}
 
@@ -28,4 +28,4 @@ BusyState::Hold::~Hold() {
         m_state.setBusy(false);
 }
 
-} // namespace fp::sites
+} // namespace fp::run

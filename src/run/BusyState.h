@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-namespace fp::sites {
+namespace fp::run {
 
 // The one busy state of a window: held by a run (a single addition, the preset, a rewrite of
 // the site list) from its start to its end, so that nothing else starts from its half-finished
@@ -45,4 +45,4 @@ private:
     QString m_progressCaption;
 };
 
-} // namespace fp::sites
+} // namespace fp::run

@@ -1,9 +1,9 @@
-#include "sites/Pause.h"
+#include "run/Pause.h"
 
 #include "errors/Procedure.h"
 #include "platform/Clock.h"
 
-namespace fp::sites {
+namespace fp::run {
 
 void Pause(std::int32_t milliseconds) {
     Procedure proc(QStringLiteral("frmMain Pause"));
@@ -24,4 +24,4 @@ void Pause(std::int32_t milliseconds) {
     });
 }
 
-} // namespace fp::sites
+} // namespace fp::run

@@ -1,0 +1,668 @@
+#include "platform/Replacement.h"
+
+#include "platform/ErrorNumbers.h"
+#include "platform/Files.h"
+#include "platform/RuntimeError.h"
+#include "platform/linux/PosixFiles.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
+#include <xxhash.h>
+
+namespace fp::platform::replacement {
+
+using files::FileHandle;
+using namespace files::posix;
+
+namespace {
+
+// The piece of content moved at a time: every pass over a file costs this much memory.
+constexpr qsizetype kChunk = 64 * 1024;
+
+// ---- Digests ---------------------------------------------------------------------------
+
+// What a content is: its size and its 128-bit XXH3 digest.
+struct Fingerprint {
+    qint64 size = 0;
+    XXH128_hash_t digest{};
+
+    bool operator==(const Fingerprint& other) const {
+        return size == other.size && XXH128_isEqual(digest, other.digest);
+    }
+};
+
+class Hasher {
+public:
+    Hasher() : m_state(XXH3_createState(), &XXH3_freeState) {
+        if (!m_state)
+            throw err::error(err::OutOfMemory);
+        XXH3_128bits_reset(m_state.get());
+    }
+    void add(const char* data, qsizetype size) {
+        XXH3_128bits_update(m_state.get(), data, static_cast<size_t>(size));
+        m_size += size;
+    }
+    Fingerprint finish() const { return {m_size, XXH3_128bits_digest(m_state.get())}; }
+
+private:
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> m_state;
+    qint64 m_size = 0;
+};
+
+// Reads the open file from its start in pieces, handing each to `use`.
+template <class Use> void forEachPiece(int fd, const QString& path, Use&& use) {
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        fail(path);
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qsizetype got = readFull(fd, buffer.data(), kChunk);
+        if (got < 0)
+            fail(path);
+        if (got == 0)
+            return;
+        use(buffer.constData(), got);
+    }
+}
+
+Fingerprint fingerprintOf(int fd, const QString& path) {
+    Hasher hasher;
+    forEachPiece(fd, path, [&](const char* data, qsizetype size) { hasher.add(data, size); });
+    return hasher.finish();
+}
+
+// ---- The program's own files beside the target -----------------------------------------
+
+const QString kTemporaryTag = QStringLiteral(".fleetpath-");
+
+bool processIsAlive(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+
+// A new temporary file beside the target, locked for as long as it is open (a lock that can
+// be taken tells that no running save holds the file), removed again unless it was given a
+// name of its own.
+class Temporary {
+public:
+    // Nothing when the folder refuses new files (errno is left for the caller).
+    static std::optional<Temporary> create(const QString& target) {
+        QByteArray name = native(folderOf(target) + QStringLiteral("/.") + nameOf(target) +
+                                 kTemporaryTag + QString::number(::getpid())) +
+                          ".XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        Temporary temp;
+        temp.m_name = std::move(name);
+        temp.m_file = FileHandle(fd);
+        ::flock(fd, LOCK_EX);
+        return temp;
+    }
+    Temporary(Temporary&& other) noexcept
+        : m_file(std::move(other.m_file)), m_name(std::exchange(other.m_name, {})) {}
+    Temporary& operator=(Temporary&&) = delete;
+    ~Temporary() {
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+
+    int fd() const { return m_file.get(); }
+    // Gives the file its final name; it stays open and locked.
+    int renameTo(const QString& path) {
+        if (::rename(m_name.constData(), native(path).constData()) != 0)
+            return errno;
+        m_name.clear();
+        return 0;
+    }
+    // The descriptor, for a file that has its name; the lock goes with it.
+    FileHandle takeFile() { return std::move(m_file); }
+
+private:
+    Temporary() = default;
+    FileHandle m_file;
+    QByteArray m_name;
+};
+
+bool refusesNewFiles(int code) {
+    return code == EACCES || code == EPERM || code == EROFS;
+}
+
+[[noreturn]] void failUnsafe(const QString& path, int code) {
+    throw RuntimeError(err::numberForErrno(code),
+                       QStringLiteral("%1: %2 cannot be replaced safely, because no backup copy "
+                                      "of it can be made in %3 (%4)")
+                           .arg(err::description(err::numberForErrno(code)), path, folderOf(path),
+                                QString::fromLocal8Bit(std::strerror(code))));
+}
+
+// A temporary file beside an existing target: a folder closed to new files can take no backup
+// either, so a write in place would be blind.
+Temporary temporaryBeside(const QString& target, bool targetExists) {
+    std::optional<Temporary> temp = Temporary::create(target);
+    if (!temp) {
+        const int code = errno;
+        if (targetExists && refusesNewFiles(code))
+            failUnsafe(target, code);
+        fail(target, code);
+    }
+    return std::move(*temp);
+}
+
+// ---- The journal of a write in place ---------------------------------------------------
+
+struct Journal {
+    Fingerprint old;
+    Fingerprint next;
+    mode_t oldMode = 0;
+    mode_t newMode = 0;
+};
+
+constexpr char kJournalHeader[] = "fleetpath replacement journal 1";
+
+QByteArray journalLine(const char* what, const Fingerprint& content, mode_t mode) {
+    const XXH128_hash_t& digest = content.digest;
+    return QByteArray(what) + ' ' + QByteArray::number(content.size) + ' ' +
+           QByteArray::number(static_cast<qulonglong>(digest.high64), 16).rightJustified(16, '0') +
+           QByteArray::number(static_cast<qulonglong>(digest.low64), 16).rightJustified(16, '0') +
+           ' ' + QByteArray::number(mode & 07777, 8) + '\n';
+}
+
+QByteArray journalText(const Journal& journal) {
+    return QByteArray(kJournalHeader) + '\n' + journalLine("old", journal.old, journal.oldMode) +
+           journalLine("new", journal.next, journal.newMode);
+}
+
+bool parseJournalLine(const QByteArray& line, const char* what, Fingerprint& content,
+                      mode_t& mode) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 4 || fields[0] != what || fields[2].size() != 32)
+        return false;
+    bool sizeOk = false, highOk = false, lowOk = false, modeOk = false;
+    content.size = fields[1].toLongLong(&sizeOk);
+    content.digest.high64 = fields[2].left(16).toULongLong(&highOk, 16);
+    content.digest.low64 = fields[2].mid(16).toULongLong(&lowOk, 16);
+    mode = static_cast<mode_t>(fields[3].toUInt(&modeOk, 8));
+    return sizeOk && highOk && lowOk && modeOk && content.size >= 0 && mode <= 07777;
+}
+
+std::optional<Journal> parseJournal(const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
+    Journal journal;
+    if (lines.size() != 4 || lines[0] != kJournalHeader || !lines[3].isEmpty() ||
+        !parseJournalLine(lines[1], "old", journal.old, journal.oldMode) ||
+        !parseJournalLine(lines[2], "new", journal.next, journal.newMode))
+        return std::nullopt;
+    return journal;
+}
+
+// ---- Writing -----------------------------------------------------------------------------
+
+// Copies a whole file over another descriptor, from the start of both.
+int copyContent(int from, int to, const QString& fromPath) {
+    int code = 0;
+    forEachPiece(from, fromPath, [&](const char* data, qsizetype size) {
+        if (code == 0)
+            code = writeAll(to, data, size);
+    });
+    return code;
+}
+
+// Writes the content of `from` over the file itself and gives it its mode. The owner of a
+// read-only file lifts its write bit for the write (the journal knows its mode from before).
+// Returns 0 or an errno.
+int writeOver(const QString& path, int from, const QString& fromPath, qint64 size, mode_t mode) {
+    const QByteArray name = native(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        struct stat info {};
+        if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() ||
+            ::chmod(name.constData(), (info.st_mode & 07777) | S_IWUSR) != 0)
+            return EACCES;
+        fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return errno;
+    FileHandle file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    if (const int code = copyContent(from, fd, fromPath))
+        return code;
+    if (::ftruncate(fd, size) != 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return file.closeReporting();
+}
+
+// Removes the records of a write in place, the journal last: as long as it exists, the next
+// recovery finds what it needs.
+void removeRecords(const QString& target) {
+    ::unlink(native(newContentPathOf(target)).constData());
+    ::unlink(native(backupPathOf(target)).constData());
+    syncFolder(folderOf(target));
+    ::unlink(native(journalPathOf(target)).constData());
+    syncFolder(folderOf(target));
+}
+
+// The new content, streamed into a temporary file beside the target and flushed.
+struct Spool {
+    Temporary file;
+};
+
+Spool spoolContent(const QString& target, Source& content, bool targetExists) {
+    Temporary temp = temporaryBeside(target, targetExists);
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qsizetype got = content.read(buffer.data(), kChunk);
+        if (got <= 0)
+            break;
+        if (const int code = writeAll(temp.fd(), buffer.constData(), got))
+            fail(target, code);
+    }
+    if (::fsync(temp.fd()) != 0)
+        fail(target);
+    return {std::move(temp)};
+}
+
+// Puts the spool in the target's place by a rename. Returns 0, or the errno of a step that a
+// write in place may still get past.
+int renameInto(Spool& spool, const QString& target, mode_t mode, const struct stat* owner) {
+    const int fd = spool.file.fd();
+    if (::fchmod(fd, mode) != 0)
+        fail(target);
+    // An owner that cannot be kept (another user's file) is kept by a write in place.
+    if (owner && (owner->st_uid != ::geteuid() || owner->st_gid != ::getegid()) &&
+        ::fchown(fd, owner->st_uid, owner->st_gid) != 0)
+        return EPERM;
+    if (::fsync(fd) != 0)
+        fail(target);
+    if (const int code = spool.file.renameTo(target)) {
+        if (owner && (code == EBUSY || code == EXDEV || code == EPERM || code == EACCES))
+            return code;
+        fail(target, code);
+    }
+    syncFolder(folderOf(target));
+    FileHandle done = spool.file.takeFile();
+    if (done.closeReporting() != 0)
+        fail(target);
+    return 0;
+}
+
+// A verified copy of the target's content, named as the backup; it stays open and locked.
+std::pair<FileHandle, Fingerprint> writeBackup(const QString& target, int current, mode_t mode) {
+    const QString backup = backupPathOf(target);
+    Temporary temp = temporaryBeside(target, true);
+    Hasher hasher;
+    int code = 0;
+    forEachPiece(current, target, [&](const char* data, qsizetype size) {
+        hasher.add(data, size);
+        if (code == 0)
+            code = writeAll(temp.fd(), data, size);
+    });
+    if (code != 0 || ::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0)
+        fail(backup, code != 0 ? code : errno);
+    const Fingerprint old = hasher.finish();
+    if (!(fingerprintOf(temp.fd(), backup) == old))
+        throw RuntimeError(err::DeviceIOError,
+                           QStringLiteral("%1: the backup copy %2 does not read back as written")
+                               .arg(err::description(err::DeviceIOError), backup));
+    if (const int renamed = temp.renameTo(backup))
+        fail(backup, renamed);
+    return {temp.takeFile(), old};
+}
+
+FileHandle writeJournal(const QString& target, const Journal& journal) {
+    Temporary temp = temporaryBeside(target, true);
+    const QByteArray text = journalText(journal);
+    // Readable by all, so that an ordinary user's program can tell a running write.
+    if (const int code = writeAll(temp.fd(), text.constData(), text.size()))
+        fail(journalPathOf(target), code);
+    if (::fchmod(temp.fd(), 0644) != 0 || ::fsync(temp.fd()) != 0)
+        fail(journalPathOf(target));
+    if (const int code = temp.renameTo(journalPathOf(target)))
+        fail(journalPathOf(target), code);
+    syncFolder(folderOf(target));
+    return temp.takeFile();
+}
+
+// Writes the spooled content over the target in place, under a journal: a verified backup,
+// the new content under its own name, and the journal of both. A failure puts the old content
+// back; the records go only once the file is whole again.
+void writeInPlace(const QString& target, Spool& spool, mode_t mode) {
+    // Records that outlived the recovery belong to a write that is still running.
+    for (const QString& record :
+         {journalPathOf(target), backupPathOf(target), newContentPathOf(target)})
+        if (exists(record))
+            throw RuntimeError(err::PathFileAccessError,
+                               QStringLiteral("%1: another write of %2 is under way")
+                                   .arg(err::description(err::PathFileAccessError), target));
+    const FileHandle current = openRegular(target, O_RDONLY);
+    const mode_t oldMode = statRegular(current.get(), target).st_mode & 07777;
+    // Only a write in place pays for the digests, by a pass over each content.
+    const Fingerprint next = fingerprintOf(spool.file.fd(), target);
+    auto [backup, old] = writeBackup(target, current.get(), oldMode);
+    const QString newCopy = newContentPathOf(target);
+    if (const int code = spool.file.renameTo(newCopy)) {
+        ::unlink(native(backupPathOf(target)).constData());
+        fail(newCopy, code);
+    }
+    const FileHandle heldNew = spool.file.takeFile();
+    const FileHandle heldJournal = writeJournal(target, {old, next, oldMode, mode});
+
+    if (const int code = writeOver(target, heldNew.get(), newCopy, next.size, mode)) {
+        if (writeOver(target, backup.get(), backupPathOf(target), old.size, oldMode) == 0)
+            removeRecords(target);
+        fail(target, code);
+    }
+    removeRecords(target);
+}
+
+// ---- Recovery ----------------------------------------------------------------------------
+
+// The pid in a temporary file's name.
+pid_t pidOfTemporary(const QString& candidate, const QString& name) {
+    const qsizetype start = 1 + name.size() + kTemporaryTag.size();
+    return candidate.mid(start, candidate.lastIndexOf(QLatin1Char('.')) - start).toInt();
+}
+
+// The program's temporary files beside the target whose process has ended.
+QStringList temporariesOfEndedSaves(const QString& target) {
+    const QString name = nameOf(target);
+    QStringList found;
+    DIR* dir = ::opendir(native(folderOf(target)).constData());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString candidate = QString::fromUtf8(entry->d_name);
+        if (!isTemporaryOf(candidate, name))
+            continue;
+        // A live process may be between making its file and locking it: its file is its own.
+        const pid_t pid = pidOfTemporary(candidate, name);
+        if (pid == ::getpid() || !processIsAlive(pid))
+            found.append(candidate);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+void removeStaleTemporaries(const QString& target) {
+    const QString folder = folderOf(target);
+    for (const QString& candidate : temporariesOfEndedSaves(target)) {
+        const QString tempPath = folder + QLatin1Char('/') + candidate;
+        const int fd =
+            ::open(native(tempPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        FileHandle file(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlink(native(tempPath).constData());
+    }
+}
+
+// Opens one of the program's records and takes its lock; nothing when it is missing, and
+// `held` when a running write holds it.
+FileHandle openRecord(const QString& path, bool& held) {
+    held = false;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    FileHandle file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    // A record removed or made anew while the lock was awaited belongs to another write.
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(native(path).constData(), &named) != 0 ||
+        named.st_ino != info.st_ino || named.st_dev != info.st_dev) {
+        held = true;
+        return {};
+    }
+    return file;
+}
+
+// A name for keeping a backup that is not put back, not taken yet.
+QString keptPathOf(const QString& path) {
+    QString kept = path + QStringLiteral(".fleetpath-kept");
+    for (int n = 2; exists(kept); ++n)
+        kept = path + QStringLiteral(".fleetpath-kept-%1").arg(n);
+    return kept;
+}
+
+// Keeps both the file (changed by other hands) and the content from before the interrupted
+// write, and says where the latter is.
+[[noreturn]] void setBackupAside(const QString& target) {
+    const QString kept = keptPathOf(target);
+    const bool keptBackup =
+        ::rename(native(backupPathOf(target)).constData(), native(kept).constData()) == 0;
+    if (!keptBackup && errno != ENOENT)
+        fail(backupPathOf(target));
+    removeRecords(target);
+    const QString what = QStringLiteral("%1: a write of %2 was interrupted and the file was "
+                                        "changed afterwards")
+                             .arg(err::description(err::PathFileAccessError), target);
+    throw RuntimeError(err::PathFileAccessError,
+                       keptBackup ? what + QStringLiteral("; its content from before that "
+                                                          "write is kept in %1")
+                                               .arg(kept)
+                                  : what + QStringLiteral("; it is kept as it is"));
+}
+
+// The position of the first byte from `from` on where two open files differ, or `to` when
+// they agree up to it (or one of them ends first, at its end).
+qint64 firstDifference(int a, int b, qint64 from, qint64 to, const QString& path) {
+    QByteArray left(kChunk, Qt::Uninitialized), right(kChunk, Qt::Uninitialized);
+    qint64 done = from;
+    while (done < to) {
+        const qsizetype want = static_cast<qsizetype>(std::min<qint64>(kChunk, to - done));
+        const ssize_t gotLeft = ::pread(a, left.data(), static_cast<size_t>(want), done);
+        const ssize_t gotRight = ::pread(b, right.data(), static_cast<size_t>(want), done);
+        if (gotLeft < 0 || gotRight < 0)
+            fail(path);
+        const qsizetype got = std::min(gotLeft, gotRight);
+        const char* start = left.constData();
+        const char* differs = std::mismatch(start, start + got, right.constData()).first;
+        done += differs - start;
+        if (differs != start + got || got < want)
+            return done;
+    }
+    return done;
+}
+
+// True when the target holds what a write in place from the old to the new content leaves
+// when it is cut short: the new content up to some point and, when the file is not longer
+// than before, the old content after it (the length is set only once the whole is written).
+bool tornByTheWrite(int target, qint64 size, int next, int old, const Journal& journal,
+                    const QString& path) {
+    const qint64 newBytes =
+        firstDifference(target, next, 0, std::min(size, journal.next.size), path);
+    if (size == journal.old.size)
+        return firstDifference(target, old, newBytes, size, path) == size;
+    return size > journal.old.size && size <= journal.next.size && newBytes == size;
+}
+
+// Gives the file back a mode that the interrupted write set (a lifted write bit, or the final
+// mode before its records were removed); a mode that someone else gave it stays.
+void restoreModeOf(int fd, const QString& path, mode_t current, mode_t wanted,
+                   const Journal& journal) {
+    const bool fromTheWrite = current == journal.oldMode ||
+                              current == (journal.oldMode | S_IWUSR) || current == journal.newMode;
+    if (fromTheWrite && current != wanted && ::fchmod(fd, wanted) != 0)
+        fail(path);
+}
+
+// A backup or new content without a journal: the write in place had not begun, so the target
+// was never touched. A backup that still matches it is dropped; one that does not is kept aside.
+void recoverWithoutJournal(const QString& target) {
+    bool held = false;
+    const FileHandle newCopy = openRecord(newContentPathOf(target), held);
+    if (held)
+        return;
+    const FileHandle backup = openRecord(backupPathOf(target), held);
+    if (held)
+        return;
+    if (newCopy.isOpen())
+        ::unlink(native(newContentPathOf(target)).constData());
+    if (!backup.isOpen())
+        return;
+    if (!exists(target))
+        setBackupAside(target);
+    const FileHandle current = openRegular(target, O_RDONLY);
+    statRegular(current.get(), target);
+    if (!(fingerprintOf(current.get(), target) ==
+          fingerprintOf(backup.get(), backupPathOf(target))))
+        setBackupAside(target);
+    ::unlink(native(backupPathOf(target)).constData());
+    syncFolder(folderOf(target));
+}
+
+// Follows the journal of an interrupted write in place (see recover()).
+void recoverWriteInPlace(const QString& target) {
+    bool held = false;
+    const FileHandle journalFile = openRecord(journalPathOf(target), held);
+    if (held)
+        return; // a write that is still running
+    if (!journalFile.isOpen()) {
+        recoverWithoutJournal(target);
+        return;
+    }
+    QByteArray text(4096, Qt::Uninitialized);
+    const qsizetype got = readFull(journalFile.get(), text.data(), text.size());
+    const std::optional<Journal> journal = parseJournal(text.left(std::max<qsizetype>(got, 0)));
+    if (!journal)
+        throw RuntimeError(
+            err::PathFileAccessError,
+            QStringLiteral("%1: %2 is not a journal this program can follow; "
+                           "nothing was changed")
+                .arg(err::description(err::PathFileAccessError), journalPathOf(target)));
+    if (!exists(backupPathOf(target))) {
+        // The backup goes only once the write has finished: its tidying was cut short.
+        removeRecords(target);
+        return;
+    }
+    if (!exists(target))
+        setBackupAside(target); // removed by other hands since
+    const FileHandle current = openRegular(target, O_RDONLY);
+    const struct stat info = statRegular(current.get(), target);
+    const mode_t mode = info.st_mode & 07777;
+    const Fingerprint now = fingerprintOf(current.get(), target);
+    if (now == journal->next || now == journal->old) {
+        // Finished, or never begun: at most the mode is left to put right.
+        restoreModeOf(current.get(), target, mode,
+                      now == journal->next ? journal->newMode : journal->oldMode, *journal);
+        removeRecords(target);
+        return;
+    }
+    const FileHandle backup = openRecord(backupPathOf(target), held);
+    const FileHandle newCopy = openRecord(newContentPathOf(target), held);
+    const bool recordsWhole =
+        backup.isOpen() && newCopy.isOpen() &&
+        fingerprintOf(backup.get(), backupPathOf(target)) == journal->old &&
+        fingerprintOf(newCopy.get(), newContentPathOf(target)) == journal->next;
+    if (!recordsWhole ||
+        !tornByTheWrite(current.get(), info.st_size, newCopy.get(), backup.get(), *journal, target))
+        setBackupAside(target);
+    if (const int code = writeOver(target, backup.get(), backupPathOf(target), journal->old.size,
+                                   journal->oldMode))
+        fail(target, code);
+    removeRecords(target);
+}
+
+} // namespace
+
+qsizetype BytesSource::read(char* buffer, qsizetype capacity) {
+    const qsizetype size = std::min(capacity, m_bytes.size());
+    std::memcpy(buffer, m_bytes.data(), static_cast<size_t>(size));
+    m_bytes = m_bytes.sliced(size);
+    return size;
+}
+
+void replace(const QString& path, Source& content, std::optional<int> attributes) {
+    const QString target = followLinks(path);
+    struct stat original {};
+    bool existed = ::stat(native(target).constData(), &original) == 0;
+    if (existed && S_ISDIR(original.st_mode))
+        fail(target, EISDIR);
+    if (existed && !S_ISREG(original.st_mode))
+        failNotRegular(target);
+    Spool spool = spoolContent(target, content, existed);
+    recover(target);
+    existed = ::stat(native(target).constData(), &original) == 0;
+    const mode_t current = existed ? (original.st_mode & 07777) : 0644;
+    const mode_t mode = attributes ? modeWith(current, *attributes) : current;
+    if (renameInto(spool, target, mode, existed ? &original : nullptr) == 0)
+        return;
+    writeInPlace(target, spool, mode);
+}
+
+void recover(const QString& path) {
+    const QString target = followLinks(path);
+    removeStaleTemporaries(target);
+    recoverWriteInPlace(target);
+}
+
+Leftovers leftoversOf(const QString& path) {
+    const QString target = followLinks(path);
+    // The journal speaks for a write in place; without it, its first records do. A running
+    // write holds them, and a shared lock is enough to tell (it needs no right to write).
+    const QString journal = journalPathOf(target);
+    const QStringList records = exists(journal)
+                                    ? QStringList{journal}
+                                    : QStringList{backupPathOf(target), newContentPathOf(target)};
+    for (const QString& record : records) {
+        if (!exists(record))
+            continue;
+        const int fd =
+            ::open(native(record).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return Leftovers::InterruptedWrite;
+        const FileHandle file(fd);
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return Leftovers::InterruptedWrite;
+    }
+    return temporariesOfEndedSaves(target).isEmpty() ? Leftovers::None : Leftovers::Temporaries;
+}
+
+bool isTemporaryOf(const QString& candidate, const QString& name) {
+    const QString prefix = QLatin1Char('.') + name + kTemporaryTag;
+    if (!candidate.startsWith(prefix))
+        return false;
+    // PID '.' six characters of mkstemp
+    const QString rest = candidate.mid(prefix.size());
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    if (dot <= 0 || rest.size() - dot - 1 != 6)
+        return false;
+    return std::all_of(rest.begin(), rest.begin() + dot, [](QChar c) { return c.isDigit(); });
+}
+
+QString backupPathOf(const QString& path) {
+    return path + QStringLiteral(".fleetpath-backup");
+}
+
+QString journalPathOf(const QString& path) {
+    return path + QStringLiteral(".fleetpath-journal");
+}
+
+QString newContentPathOf(const QString& path) {
+    return path + QStringLiteral(".fleetpath-new");
+}
+
+} // namespace fp::platform::replacement

@@ -1,0 +1,60 @@
+# Reads the includes of every C++ file below SOURCE_DIR (a src/ folder) and fails, naming each
+# one, when a file includes from a folder above its own layer. The layers, lowest first:
+#   platform -> errors -> modules -> run -> sites -> preset, import, update -> controls -> ui -> app
+# preset, import and update may use sites but not one another; hostshelper, updater and ctl are
+# programs over the core (up to preset, import, update), and nothing includes them.
+#   cmake -DSOURCE_DIR=src -P check_layers.cmake
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+    message(FATAL_ERROR "check_layers: SOURCE_DIR is not a folder: ${SOURCE_DIR}")
+endif()
+
+# Each folder's rank; a file may include from its own folder and from lower ranks.
+set(rank_platform 10)
+set(rank_errors 20)
+set(rank_modules 30)
+set(rank_run 40)
+set(rank_sites 50)
+set(rank_preset 60)
+set(rank_import 60)
+set(rank_update 60)
+set(programs hostshelper updater ctl)
+set(rank_hostshelper 65)
+set(rank_updater 65)
+set(rank_ctl 65)
+set(rank_controls 70)
+set(rank_ui 80)
+set(rank_app 90)
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+list(SORT sources)
+set(wrong "")
+set(checked 0)
+foreach(source IN LISTS sources)
+    string(REGEX MATCH "^[^/]+" folder "${source}")
+    if(folder STREQUAL source OR NOT DEFINED rank_${folder})
+        continue() # a file at the top, or in a folder outside the layers
+    endif()
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+        string(REGEX MATCH "^[^/]+" target "${included}")
+        if(target STREQUAL included OR NOT DEFINED rank_${target} OR target STREQUAL folder)
+            continue()
+        endif()
+        list(FIND programs "${target}" program)
+        if(NOT program EQUAL -1 OR NOT rank_${target} LESS rank_${folder})
+            list(APPEND wrong "${source} includes ${included}")
+        endif()
+    endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+    message(FATAL_ERROR "check_layers: no source file found below ${SOURCE_DIR}")
+endif()
+if(wrong)
+    list(JOIN wrong "\n  " listed)
+    message(FATAL_ERROR "check_layers: includes against the layers:\n  ${listed}")
+endif()
+message(STATUS "check_layers: the includes of ${checked} files follow the layers")
