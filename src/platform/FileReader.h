@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Files.h"
+
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // Reading a file without holding its content: in pieces through a buffer, or by position.
 namespace fp::platform::files {
@@ -30,11 +33,6 @@ qint64 wallClockNs();
 class FileReader {
 public:
     static FileReader open(const QString& path);
-    FileReader(FileReader&& other) noexcept;
-    FileReader& operator=(FileReader&& other) noexcept;
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-    ~FileReader();
 
     FileStamp stamp() const;
     // The next bytes, up to `capacity`; 0 at the end.
@@ -43,9 +41,9 @@ public:
     qint64 readAt(qint64 offset, char* into, qint64 length) const;
 
 private:
-    FileReader(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    FileReader(FileHandle file, QString path) : m_file(std::move(file)), m_path(std::move(path)) {}
 
-    int m_fd = -1;
+    FileHandle m_file;
     QString m_path;
 };
 

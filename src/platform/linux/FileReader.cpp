@@ -1,22 +1,18 @@
 #include "platform/FileReader.h"
 
-#include "platform/ErrorNumbers.h"
-#include "platform/RuntimeError.h"
+#include "platform/linux/PosixFiles.h"
 
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace fp::platform::files {
 
-namespace {
+using namespace posix;
 
-[[noreturn]] void fail(const QString& path, int code = errno) {
-    throw err::fromErrno(code, path);
-}
+namespace {
 
 qint64 nanoseconds(const timespec& time) {
     return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
@@ -32,7 +28,7 @@ FileStamp stampFrom(const struct stat& info) {
 
 std::optional<FileStamp> stampOf(const QString& path) {
     struct stat info {};
-    if (::stat(path.toUtf8().constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return stampFrom(info);
 }
@@ -44,52 +40,16 @@ qint64 wallClockNs() {
 }
 
 FileReader FileReader::open(const QString& path) {
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail(path);
-    FileReader reader(fd, path);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        fail(path);
-    if (S_ISDIR(info.st_mode))
-        fail(path, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        throw RuntimeError(err::PathFileAccessError, err::description(err::PathFileAccessError) +
-                                                         QStringLiteral(": ") + path +
-                                                         QStringLiteral(" is not a regular file"));
-    // Blocking reads from here on: a regular file never waits anyway.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return reader;
-}
-
-FileReader::FileReader(FileReader&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
-
-FileReader& FileReader::operator=(FileReader&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-FileReader::~FileReader() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    return FileReader(openRegular(path, O_RDONLY), path);
 }
 
 FileStamp FileReader::stamp() const {
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
-        fail(m_path);
-    return stampFrom(info);
+    return stampFrom(statRegular(m_file.get(), m_path));
 }
 
 qint64 FileReader::read(char* into, qint64 capacity) {
     for (;;) {
-        const ssize_t got = ::read(m_fd, into, static_cast<size_t>(capacity));
+        const ssize_t got = ::read(m_file.get(), into, static_cast<size_t>(capacity));
         if (got >= 0)
             return got;
         if (errno != EINTR)
@@ -100,7 +60,7 @@ qint64 FileReader::read(char* into, qint64 capacity) {
 qint64 FileReader::readAt(qint64 offset, char* into, qint64 length) const {
     qint64 done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(m_fd, into + done, static_cast<size_t>(length - done),
+        const ssize_t got = ::pread(m_file.get(), into + done, static_cast<size_t>(length - done),
                                     static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
