@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <vector>
 
 using namespace fp::sites;
@@ -52,7 +53,7 @@ QByteArray modelBytes(const std::vector<ModelRow>& rows, const QByteArray& fileE
     return out;
 }
 
-bool operator==(const LineSpan& a, const LineSpan& b) {
+bool sameLine(const LineSpan& a, const LineSpan& b) {
     return a.start == b.start && a.end == b.end && a.lineEnd == b.lineEnd &&
            (a.end == a.start || a.first == b.first);
 }
@@ -95,28 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     // Read and written back unchanged, as the same rows a plain reading finds.
     const SiteList read = SiteList::fromBytes(whole);
     FUZZ_CHECK(read.toBytes() == whole);
-    FUZZ_CHECK(static_cast<size_t>(read.count()) == modelOf(whole).size());
+    const std::vector<ModelRow> wholeModel = modelOf(whole);
+    FUZZ_CHECK(static_cast<size_t>(read.count()) == wholeModel.size());
     for (std::int32_t row = 0; row < read.count() && row < 64; ++row)
         FUZZ_CHECK(isClean(read.columns(row)));
 
     // The same lines, however the content arrives in pieces.
     std::vector<LineSpan> atOnce;
     forEachLine(whole, [&](const LineSpan& line) { atOnce.push_back(line); });
-    FUZZ_CHECK(atOnce.size() == modelOf(whole).size());
+    FUZZ_CHECK(atOnce.size() == wholeModel.size());
     for (size_t i = 0; i < atOnce.size(); ++i)
-        FUZZ_CHECK(whole.mid(atOnce[i].start, atOnce[i].length()) == modelOf(whole)[i].line);
+        FUZZ_CHECK(whole.mid(atOnce[i].start, atOnce[i].length()) == wholeModel[i].line);
     std::vector<LineSpan> inPieces;
     const auto collect = [&](const LineSpan& line) { inPieces.push_back(line); };
     LineSplitter splitter;
     FuzzedDataProvider cuts(bytes, size);
     for (qsizetype at = 0; at < whole.size();) {
-        const auto piece = std::min<qsizetype>(whole.size() - at,
-                                               cuts.ConsumeIntegralInRange<qsizetype>(0, 200));
+        const auto piece =
+            std::min<qsizetype>(whole.size() - at, cuts.ConsumeIntegralInRange<qsizetype>(0, 200));
         splitter.feed(QByteArrayView(whole).sliced(at, piece), collect);
         at += piece;
     }
     splitter.finish(collect);
-    FUZZ_CHECK(inPieces == atOnce);
+    FUZZ_CHECK(
+        std::equal(inPieces.begin(), inPieces.end(), atOnce.begin(), atOnce.end(), sameLine));
 
     // Edits: the first part of the input is the file, the rest says what to do to the list.
     FuzzedDataProvider data(bytes, size);
