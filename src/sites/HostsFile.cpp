@@ -14,6 +14,8 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,15 +47,23 @@ template <class Write> void writeUnlocked(const QString& file, Write&& write) {
     files::setAttributes(file, kReadOnly);
 }
 
-// Writes the running user may not make go to the privileged helper; true when it made this
-// one (a failure it reports is thrown as the run-time error it names).
-bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
-    platform::IElevation& elevation = platform::elevation();
-    if (!elevation.needed(path()))
-        return false;
-    const QByteArray reply = elevation.send(HostsRequest::encode({operation, payload}));
+// Writes the running user may not make go to the privileged helper.
+bool helperNeeded() {
+    return platform::elevation().needed(path());
+}
+
+// A failure the helper reports is thrown as the run-time error it names.
+void sendToHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
+    const QByteArray reply = platform::elevation().send(HostsRequest::encode({operation, payload}));
     if (const std::optional<HostsRequest::Failure> failure = HostsRequest::parseReply(reply))
         throw RuntimeError(failure->number, failure->description);
+}
+
+// True when the helper made this write.
+bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
+    if (!helperNeeded())
+        return false;
+    sendToHelper(operation, payload);
     return true;
 }
 
@@ -123,32 +133,27 @@ FileRows readRows(const QString& file) {
     return {SiteList(std::move(lines)), fingerprint};
 }
 
-// The rows of content just written to the file: the file is opened again to read them from,
-// but not read; when it holds something else already, the rows keep the content in memory.
-FileRows writtenRows(SiteList::Written written) {
+// The rows as just written to the file: they read their lines from the new file, which is
+// opened again but not read. When it holds something else already, the rows stay as they were
+// (they show what was written), and the next check of the file finds the change.
+FileRows writtenRows(const SiteList& rows, SiteList::Content& written) {
     const qint64 takenAt = files::wallClockNs();
-    const qint64 size = written.bytes.size();
-    const platform::ContentDigest::Value digest = platform::ContentDigest::of(written.bytes);
+    const FileFingerprint::Digest digest = written.digest();
     auto lines = std::make_shared<SourceLines>();
-    lines->firstEnd = firstLineEnd(written.bytes);
-    lines->index = std::move(written.index);
+    lines->firstEnd = written.firstLineEnd();
+    lines->index = written.takeIndex();
     files::FileStamp stamp;
     try {
         files::FileReader reader = files::FileReader::open(path());
         stamp = reader.stamp();
-        if (stamp.size == size)
+        if (stamp.size == written.size())
             lines->bytes = std::make_shared<FileBytes>(std::move(reader));
     } catch (const RuntimeError&) {
     }
+    const FileFingerprint fingerprint(stamp, written.size(), digest, takenAt);
     if (!lines->bytes)
-        lines->bytes = bytesInMemory(std::move(written.bytes));
-    return {SiteList(std::move(lines)), FileFingerprint(stamp, size, digest, takenAt)};
-}
-
-// The line end that lines the program writes get: the first one in the file, LF without one.
-LineEnd lineEndOf(QByteArrayView content) {
-    const LineEnd first = firstLineEnd(content);
-    return first == LineEnd::None ? LineEnd::Lf : first;
+        return {rows, fingerprint};
+    return {SiteList(std::move(lines)), fingerprint};
 }
 
 // A file of up to this many lines takes new entries at its end.
@@ -159,30 +164,76 @@ bool isBlankOrComment(QByteArrayView line) {
     return text.isEmpty() || text.startsWith('#');
 }
 
-// Where a new entry goes in a file of more than kAppendedUpTo lines: right after the last
-// SiteEntry among the first kAppendedUpTo lines, or else right after the leading comment,
-// blank and loop-back lines. Nothing for a smaller file, which is appended to.
-std::optional<qint64> placeNearTheTop(QByteArrayView content) {
+// The first bytes of the file, as far as they decide where a new entry goes: more than
+// kAppendedUpTo lines and the file's leading comment, blank and loop-back lines, or the whole
+// of a smaller file.
+struct Head {
+    QByteArray bytes;
+    // The first line end in them; LF without one, for the lines the program writes.
+    LineEnd lineEnd = LineEnd::Lf;
+    // Where a new entry goes in a file of more than kAppendedUpTo lines: right after the last
+    // SiteEntry among the first kAppendedUpTo lines, or else right after the leading lines.
+    // Nothing for a smaller file (bytes is all of it), which is appended to.
+    std::optional<qint64> place;
+};
+
+Head readHead(files::FileReader& reader) {
+    Head head;
     std::int32_t lines = 0;
     bool leading = true;
     qint64 afterLeading = 0;
     std::optional<qint64> afterLastEntry;
-    forEachLine(content, [&](const LineSpan& line) {
+    const auto take = [&](const LineSpan& line) {
+        if (lines == 0 && line.lineEnd != LineEnd::None)
+            head.lineEnd = line.lineEnd;
         const bool early = ++lines <= kAppendedUpTo;
         if (!early && !leading)
             return;
-        const QByteArrayView text = content.sliced(line.start, line.length());
+        const QByteArrayView text = QByteArrayView(head.bytes).sliced(line.start, line.length());
         const qint64 next = line.start + line.fullLength();
         leading = leading && (isBlankOrComment(text) || isLoopBackLine(text));
         if (leading)
             afterLeading = next;
         if (early && isSiteEntry(text))
             afterLastEntry = next;
-    });
-    if (lines <= kAppendedUpTo)
-        return std::nullopt;
-    return afterLastEntry.value_or(afterLeading);
+    };
+    LineSplitter splitter;
+    constexpr qsizetype kPiece = 64 * 1024;
+    while (lines <= kAppendedUpTo || leading) {
+        const qsizetype at = head.bytes.size();
+        head.bytes.resize(at + kPiece);
+        const qint64 got = reader.read(head.bytes.data() + at, kPiece);
+        head.bytes.resize(at + got);
+        if (got == 0) {
+            splitter.finish(take);
+            break;
+        }
+        splitter.feed(QByteArrayView(head.bytes).sliced(at), take);
+    }
+    if (lines > kAppendedUpTo)
+        head.place = afterLastEntry.value_or(afterLeading);
+    return head;
 }
+
+// The file's first bytes with a new entry put in, then the rest of the file as it is read.
+class WithEntry final : public replacement::Source {
+public:
+    WithEntry(QByteArray front, files::FileReader& rest)
+        : m_front(std::move(front)), m_rest(rest) {}
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        if (m_at == m_front.size())
+            return m_rest.read(buffer, capacity);
+        const qsizetype n = std::min(capacity, m_front.size() - m_at);
+        std::memcpy(buffer, m_front.constData() + m_at, static_cast<size_t>(n));
+        m_at += n;
+        return n;
+    }
+
+private:
+    QByteArray m_front;
+    qsizetype m_at = 0;
+    files::FileReader& m_rest;
+};
 
 bool endsOpen(QByteArrayView content) {
     return !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
@@ -257,38 +308,38 @@ void append(const QString& address, const QString& host, const QString& comment)
         return;
     const QString file = files::privilegedTarget(path());
     recover(file);
-    const QByteArray content = files::readAll(file);
-    const LineEnd end = lineEndOf(content);
-    QByteArray line = formatSiteEntry(address, host, comment, end);
-    const std::optional<qint64> place = placeNearTheTop(content);
-    if (!place) {
+    files::FileReader reader = files::FileReader::open(file);
+    Head head = readHead(reader);
+    QByteArray line = formatSiteEntry(address, host, comment, head.lineEnd);
+    if (!head.place) {
         writeUnlocked(file, [&] {
-            if (endsOpen(content))
-                line.prepend(lineEndBytes(end));
+            if (endsOpen(head.bytes))
+                line.prepend(lineEndBytes(head.lineEnd));
             files::append(file, line);
         });
         return;
     }
-    const QByteArrayView before = QByteArrayView(content).first(*place);
-    const QByteArrayView after = QByteArrayView(content).sliced(*place);
+    const QByteArrayView before = QByteArrayView(head.bytes).first(*head.place);
+    const QByteArrayView after = QByteArrayView(head.bytes).sliced(*head.place);
     if (endsOpen(before))
-        line.prepend(lineEndBytes(end));
+        line.prepend(lineEndBytes(head.lineEnd));
     // A lone CR before an empty LF line would read as one CR LF.
-    if (end == LineEnd::Cr && after.startsWith('\n'))
+    if (head.lineEnd == LineEnd::Cr && after.startsWith('\n'))
         line.append('\n');
-    QByteArray replaced;
-    replaced.reserve(content.size() + line.size());
-    replaced.append(before).append(line).append(after);
-    files::replaceContents(file, replaced, kReadOnly);
+    QByteArray front;
+    front.reserve(head.bytes.size() + line.size());
+    front.append(before).append(line).append(after);
+    WithEntry content(std::move(front), reader);
+    replacement::replace(file, content, kReadOnly);
 }
 
 FileRows save(const SiteList& rows) {
-    SiteList::Written written = rows.render();
-    if (!madeByHelper(HostsRequest::Operation::Save, written.bytes)) {
-        replacement::BytesSource source(written.bytes);
-        replaceWith(source);
-    }
-    return writtenRows(std::move(written));
+    SiteList::Content content(rows);
+    if (helperNeeded())
+        sendToHelper(HostsRequest::Operation::Save, content.readAll());
+    else
+        replaceWith(content);
+    return writtenRows(rows, content);
 }
 
 void replaceWith(replacement::Source& content) {

@@ -47,15 +47,18 @@ bool holds(FileFingerprint& fingerprint);
 // end is ended first, so the entry always starts a line of its own. In a larger file the
 // resolver would read every line before it on each look-up, so the entry goes near the top:
 // right after the last SiteEntry among the first 1,000 lines, or else right after the file's
-// leading comment, blank and loop-back lines; the file is then replaced as by a save.
+// leading comment, blank and loop-back lines; the file is then replaced as by a save, its
+// first lines read up to that place and the rest streaming through.
 void append(const QString& address, const QString& host, const QString& comment);
 
 // Writes that the running user may not make (the system's hosts file of another owner) go
 // through the privileged helper; the rest are made here.
 
 // Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
-// and it is read-only throughout. The content is built once; the returned rows are the lines
-// as written, read from the new file when they are shown (it is not read back meanwhile).
+// and it is read-only throughout. The content streams from the rows into the new file (kept
+// lines straight from the file they were read from); it is built whole only as the helper's
+// request. The returned rows are the lines as written, read from the new file when they are
+// shown (it is not read back meanwhile).
 FileRows save(const SiteList& rows);
 // The same with the content as it comes, written here (the helper's side of a save).
 void replaceWith(platform::replacement::Source& content);

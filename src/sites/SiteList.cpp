@@ -216,65 +216,128 @@ std::vector<QByteArray> SiteList::replacedLines() const {
     return lines;
 }
 
-SiteList::Written SiteList::render() const {
+QByteArray SiteList::toBytes() const {
+    return Content(*this).readAll();
+}
+
+SiteList::Content::Content(const SiteList& list) : m_list(list), m_end(list.lineEnd()) {
     qint64 estimate = 0;
-    for (const Piece& piece : m_pieces) {
+    for (const Piece& piece : list.m_pieces) {
         if (piece.source >= 0) {
-            const LineIndex& index = m_sources[static_cast<size_t>(piece.source)]->index;
+            const LineIndex& index = list.m_sources[static_cast<size_t>(piece.source)]->index;
             estimate += index.start(piece.first + piece.count) - index.start(piece.first);
         } else {
             estimate += static_cast<qint64>(piece.count) * 96;
         }
     }
-    Written out;
-    out.bytes.reserve(estimate + 2);
-    out.index.reserveFor(estimate + 2);
-    const LineEnd end = lineEnd();
-    const QByteArrayView endBytes = lineEndBytes(end);
-    // Keeps the row written last a row of its own before the next one: a last line of the file
-    // without a line end gets one, and a lone CR that the next row's LF would turn into a
-    // CR LF becomes one.
-    bool lastRowOpen = false;
-    const auto separate = [&](const auto& nextStartsWithLf) {
-        if (lastRowOpen) {
-            out.bytes += endBytes;
-            out.index.extendLast(endBytes.size());
-            lastRowOpen = false;
-        }
-        if (out.bytes.endsWith('\r') && nextStartsWithLf()) {
-            out.bytes += '\n';
-            out.index.extendLast(1);
-        }
-    };
-    for (const Piece& piece : m_pieces) {
-        if (piece.source < 0) {
-            for (std::int32_t i = piece.first; i < piece.first + piece.count; ++i) {
-                const SiteColumns& c = m_edited[static_cast<size_t>(i)].columns;
-                separate([] { return false; });
-                const QByteArray line = formatSiteEntry(c.address, c.host, c.comment, end);
-                out.bytes += line;
-                out.index.append(line.size());
-            }
+    m_estimate = estimate + 2;
+    // Pages of the index that the lines never reach cost no memory.
+    m_index.reserveFor(m_estimate);
+}
+
+qsizetype SiteList::Content::read(char* buffer, qsizetype capacity) {
+    qsizetype filled = 0;
+    while (filled < capacity) {
+        qsizetype n = 0;
+        if (m_smallAt < m_small.size()) {
+            n = std::min(capacity - filled, m_small.size() - m_smallAt);
+            std::memcpy(buffer + filled, m_small.constData() + m_smallAt, static_cast<size_t>(n));
+            m_smallAt += n;
+        } else if (m_keptLeft > 0) {
+            n = static_cast<qsizetype>(std::min<qint64>(capacity - filled, m_keptLeft));
+            if (!m_kept->read(m_keptAt, n, buffer + filled))
+                failChangedUnderfoot();
+            m_keptAt += n;
+            m_keptLeft -= n;
+        } else if (advance()) {
             continue;
+        } else {
+            break;
         }
-        // The rows of a piece follow one another in the file: one read takes them all.
-        const SourceLines& lines = *m_sources[static_cast<size_t>(piece.source)];
-        const qint64 start = lines.index.start(piece.first);
-        const qint64 length = lines.index.start(piece.first + piece.count) - start;
-        separate([&] {
-            char first = 0;
-            return lines.bytes->read(start, 1, &first) && first == '\n';
-        });
-        const qsizetype at = out.bytes.size();
-        out.bytes.resize(at + length);
-        if (!lines.bytes->read(start, length, out.bytes.data() + at))
-            failChangedUnderfoot();
-        for (std::int32_t line = piece.first; line < piece.first + piece.count; ++line)
-            out.index.append(lines.index.length(line));
-        const char last = out.bytes.back();
-        lastRowOpen = last != '\n' && last != '\r';
+        filled += n;
+        m_lastByte = buffer[filled - 1];
+        if (m_keptLeft == 0 && m_smallAt == m_small.size())
+            m_lastRowOpen = m_lastByte != '\n' && m_lastByte != '\r';
     }
-    return out;
+    const QByteArrayView made(buffer, filled);
+    m_digest.add(made);
+    m_firstEnd.feed(made);
+    m_size += filled;
+    return filled;
+}
+
+QByteArray SiteList::Content::readAll() {
+    constexpr qsizetype kPiece = 64 * 1024;
+    QByteArray out;
+    out.reserve(m_estimate);
+    for (;;) {
+        const qsizetype at = out.size();
+        const qsizetype room = std::max(kPiece, out.capacity() - at);
+        out.resize(at + room);
+        const qsizetype got = read(out.data() + at, room);
+        out.resize(at + got);
+        if (got == 0)
+            return out;
+    }
+}
+
+bool SiteList::Content::advance() {
+    while (m_piece < m_list.m_pieces.size() && m_pieceRow == m_list.m_pieces[m_piece].count) {
+        ++m_piece;
+        m_pieceRow = 0;
+    }
+    if (m_piece == m_list.m_pieces.size())
+        return false;
+    const Piece& piece = m_list.m_pieces[m_piece];
+    m_small.clear();
+    m_smallAt = 0;
+    if (piece.source >= 0) {
+        separateFromLastRow(nextKeptLineStartsWithLf(piece));
+        startKeptLines(piece);
+        m_pieceRow = piece.count;
+        return true;
+    }
+    separateFromLastRow(false);
+    const SiteColumns& c = m_list.m_edited[static_cast<size_t>(piece.first + m_pieceRow)].columns;
+    const QByteArray line = formatSiteEntry(c.address, c.host, c.comment, m_end);
+    m_small += line;
+    m_index.append(line.size());
+    ++m_pieceRow;
+    return true;
+}
+
+// A last line of the file without a line end gets one before another row follows it, and a lone
+// CR that the next row's LF would turn into a CR LF becomes one.
+void SiteList::Content::separateFromLastRow(bool nextStartsWithLf) {
+    if (m_lastRowOpen) {
+        const QByteArrayView endBytes = lineEndBytes(m_end);
+        m_small += endBytes;
+        m_index.extendLast(endBytes.size());
+        m_lastRowOpen = false;
+        m_lastByte = endBytes.back();
+    }
+    if (m_lastByte == '\r' && nextStartsWithLf) {
+        m_small += '\n';
+        m_index.extendLast(1);
+    }
+}
+
+bool SiteList::Content::nextKeptLineStartsWithLf(const Piece& piece) const {
+    if (m_lastByte != '\r' && !m_lastRowOpen)
+        return false;
+    const SourceLines& lines = *m_list.m_sources[static_cast<size_t>(piece.source)];
+    char first = 0;
+    return lines.bytes->read(lines.index.start(piece.first), 1, &first) && first == '\n';
+}
+
+// The rows of a piece follow one another in their file: they are copied as one range.
+void SiteList::Content::startKeptLines(const Piece& piece) {
+    const SourceLines& lines = *m_list.m_sources[static_cast<size_t>(piece.source)];
+    m_kept = lines.bytes.get();
+    m_keptAt = lines.index.start(piece.first);
+    m_keptLeft = lines.index.start(piece.first + piece.count) - m_keptAt;
+    for (std::int32_t line = piece.first; line < piece.first + piece.count; ++line)
+        m_index.append(lines.index.length(line));
 }
 
 } // namespace fp::sites

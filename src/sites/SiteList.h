@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ContentDigest.h"
+#include "platform/Replacement.h"
 #include "sites/HostsLines.h"
 #include "sites/LineIndex.h"
 #include "sites/SiteEntry.h"
@@ -66,14 +68,9 @@ public:
     // The lines of the file that edits replace.
     std::vector<QByteArray> replacedLines() const;
 
-    // The file content, one line per row in row order, and where each of its lines starts.
-    struct Written {
-        QByteArray bytes;
-        LineIndex index;
-    };
-    // Fails (error 57) when a row's line can no longer be read from its file.
-    Written render() const;
-    QByteArray toBytes() const { return render().bytes; }
+    class Content;
+    // The file content, one line per row in row order (see Content).
+    QByteArray toBytes() const;
 
 private:
     struct Edited {
@@ -103,6 +100,52 @@ private:
     std::vector<Edited> m_edited;
     std::vector<Piece> m_pieces;
     std::vector<std::int32_t> m_ends; // the rows up to and with each piece
+};
+
+// The file content of a list's rows, one line per row in row order, made piece by piece as it
+// is read, so that it never lies whole in memory: the lines kept from a file are copied from
+// it range by range, edited and added rows are formatted as they come. It notes what it makes:
+// where each line starts, the first line end, the size and the digest. The list must stay as
+// it is until the content has been read. A row's line that can no longer be read from its
+// file (another program shortened it) fails the read (error 57).
+class SiteList::Content final : public platform::replacement::Source {
+public:
+    explicit Content(const SiteList& list);
+
+    qsizetype read(char* buffer, qsizetype capacity) override;
+    // All that is left to read, in one array.
+    QByteArray readAll();
+
+    // What was made, whole once read() has returned 0.
+    qint64 size() const { return m_size; }
+    platform::ContentDigest::Value digest() const { return m_digest.value(); }
+    LineEnd firstLineEnd() const { return m_firstEnd.found(); }
+    LineIndex takeIndex() { return std::move(m_index); }
+
+private:
+    // Sets up the next row or run of kept lines, with what must come before it to keep the row
+    // written last a row of its own; false at the end.
+    bool advance();
+    void separateFromLastRow(bool nextStartsWithLf);
+    void startKeptLines(const Piece& piece);
+    bool nextKeptLineStartsWithLf(const Piece& piece) const;
+
+    const SiteList& m_list;
+    size_t m_piece = 0;          // the next piece
+    std::int32_t m_pieceRow = 0; // the next row within it
+    QByteArray m_small;          // bytes to hand out before anything else: line ends, an entry
+    qsizetype m_smallAt = 0;
+    const LineBytes* m_kept = nullptr; // lines kept from a file, still to be copied
+    qint64 m_keptAt = 0;
+    qint64 m_keptLeft = 0;
+    bool m_lastRowOpen = false; // the last row written had no line end (a file's last line)
+    char m_lastByte = 0;
+    const LineEnd m_end;
+    qint64 m_estimate = 0; // of the size
+    LineIndex m_index;
+    FirstLineEnd m_firstEnd;
+    platform::ContentDigest m_digest;
+    qint64 m_size = 0;
 };
 
 } // namespace fp::sites

@@ -4,6 +4,7 @@
 // carries CR, LF or NUL.
 #include "FuzzCheck.h"
 #include "sites/HostsLines.h"
+#include "sites/LineIndex.h"
 #include "sites/SiteEntry.h"
 #include "sites/SiteList.h"
 
@@ -153,6 +154,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     }
     const QByteArray saved = list.toBytes();
     FUZZ_CHECK(saved == modelBytes(model, lineEndBytes(list.lineEnd()).toByteArray()));
+
+    // A save streams the same bytes in pieces of any size, and notes where their lines start.
+    SiteList::Content made(list);
+    QByteArray pieces;
+    char buffer[256];
+    while (const qsizetype got =
+               made.read(buffer, cuts.ConsumeIntegralInRange<qsizetype>(1, sizeof buffer)))
+        pieces.append(buffer, got);
+    FUZZ_CHECK(pieces == saved);
+    FUZZ_CHECK(made.firstLineEnd() == firstLineEnd(saved));
+    const LineIndex index = made.takeIndex();
+    std::int32_t line = 0;
+    forEachLine(saved, [&](const LineSpan& span) {
+        FUZZ_CHECK(line < index.count() && index.start(line) == span.start &&
+                   index.length(line) == span.fullLength());
+        ++line;
+    });
+    FUZZ_CHECK(line == index.count());
 
     // Every row stays a row of its own, showing what it showed before the save.
     const SiteList reread = SiteList::fromBytes(saved);

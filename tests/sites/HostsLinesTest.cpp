@@ -84,6 +84,44 @@ TEST(HostsLines, EveryShortContentRoundTripsAndKeepsItsRowsAfterAnyDeletion) {
     }
 }
 
+// A save streams the content into the new file in pieces of the replacement's size: whatever
+// the size, the pieces make the same bytes, and what the content notes about them (where each
+// line starts, the first line end, size and digest) is what a reading of the bytes finds.
+TEST(HostsLines, ContentReadInPiecesIsTheSavedFileWithItsLineIndex) {
+    for (const QByteArray& content : everyShortContent(5)) {
+        const SiteList list = SiteList::fromBytes(content);
+        std::vector<SiteList> variants{list};
+        for (std::int32_t row = 0; row < list.count(); ++row) {
+            variants.push_back(list);
+            variants.back().remove(row);
+        }
+        variants.push_back(list);
+        variants.back().append(SiteColumns{QStringLiteral("1.1.1.1"), QStringLiteral("x"), {}});
+        for (const SiteList& variant : variants) {
+            const QByteArray saved = variant.toBytes();
+            const std::vector<LineSpan> lines = spans(saved);
+            for (const qsizetype piece : {1, 2, 3, 7}) {
+                SiteList::Content made(variant);
+                QByteArray pieces;
+                char buffer[8];
+                while (const qsizetype got = made.read(buffer, piece))
+                    pieces.append(buffer, got);
+                ASSERT_EQ(pieces, saved) << shown(content) << " in pieces of " << piece;
+                EXPECT_EQ(made.size(), saved.size());
+                EXPECT_EQ(made.firstLineEnd(), firstLineEnd(saved)) << shown(saved);
+                EXPECT_EQ(made.digest(), platform::ContentDigest::of(saved));
+                const LineIndex index = made.takeIndex();
+                ASSERT_EQ(static_cast<size_t>(index.count()), lines.size()) << shown(saved);
+                for (std::int32_t i = 0; i < index.count(); ++i) {
+                    EXPECT_EQ(index.start(i), lines[static_cast<size_t>(i)].start) << shown(saved);
+                    EXPECT_EQ(index.length(i), lines[static_cast<size_t>(i)].fullLength())
+                        << shown(saved);
+                }
+            }
+        }
+    }
+}
+
 TEST(HostsLines, ALoneCrRowBeforeAnEmptyLineStaysItsOwnLine) {
     SiteList list = SiteList::fromBytes("a\rX\n\nb");
     list.remove(1);
