@@ -259,7 +259,8 @@ void removeRecords(const QString& target) {
     syncFolder(folderOf(target));
 }
 
-// The new content, streamed into a temporary file beside the target and flushed.
+// The new content, streamed into a temporary file beside the target. It is flushed by the step
+// that puts it in place, once its mode is set too: one flush for content and mode.
 struct Spool {
     Temporary file;
 };
@@ -274,8 +275,6 @@ Spool spoolContent(const QString& target, Source& content, bool targetExists) {
         if (const int code = writeAll(temp.fd(), buffer.constData(), got))
             fail(target, code);
     }
-    if (::fsync(temp.fd()) != 0)
-        fail(target);
     return {std::move(temp)};
 }
 
@@ -351,6 +350,8 @@ void writeInPlace(const QString& target, Spool& spool, mode_t mode) {
             throw RuntimeError(err::PathFileAccessError,
                                QStringLiteral("%1: another write of %2 is under way")
                                    .arg(err::description(err::PathFileAccessError), target));
+    if (::fsync(spool.file.fd()) != 0)
+        fail(target);
     const FileHandle current = openRegular(target, O_RDONLY);
     const mode_t oldMode = statRegular(current.get(), target).st_mode & 07777;
     // Only a write in place pays for the digests, by a pass over each content.
