@@ -3,6 +3,11 @@
 // block list of 150,000 lines where the program put the pin near the top; beside them the
 // same pin at the end of the block list, where a plain append would put it.
 //
+// Where the pin sits matters only to a resolver that stops at the first match: glibc's files
+// backend reads the whole file on every look-up, to gather every address of a name, when
+// /etc/host.conf says "multi on" (Debian's default). The run says which applies; run it again
+// with RESOLV_MULTI=off (read by glibc at the first look-up) to see the other.
+//
 // Each file is bound over /etc/hosts in a private mount namespace of this process, so the
 // machine's own /etc/hosts is never touched; that needs root (run it with sudo). Without it the
 // benchmarks are skipped with a message.
@@ -15,7 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <netdb.h>
 #include <sched.h>
 #include <string>
@@ -110,6 +117,18 @@ void BM_ResolveAppendedBlockList150k(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveAppendedBlockList150k)->Unit(benchmark::kMicrosecond);
 
+// "on" or "off", and where it is set: how glibc's files backend treats several lines for one name.
+std::string resolverMulti() {
+    if (const char* multi = std::getenv("RESOLV_MULTI"))
+        return std::string(multi) + " (RESOLV_MULTI)";
+    std::ifstream conf("/etc/host.conf");
+    std::string word;
+    while (conf >> word)
+        if (word == "multi" && conf >> word)
+            return word + " (/etc/host.conf)";
+    return "not set (glibc's default)";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +138,7 @@ int main(int argc, char** argv) {
     fp::ErrorHandlerLifetime errorHandler;
     if (!g_noPrivateMounts.empty())
         std::fprintf(stderr, "resolve benchmarks skipped: %s\n", g_noPrivateMounts.c_str());
+    benchmark::AddCustomContext("resolver multi", resolverMulti());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
