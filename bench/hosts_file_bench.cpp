@@ -1,7 +1,8 @@
 // The hosts file with 150,000 lines (8.2 MB): the start-up count, filling the list and saving
 // it, each beside its floor (one read() and memchr for reading; fwrite, fsync and rename for a
 // save). With 1,000,000 lines: the memory the start-up count takes. With 50 MB of empty lines:
-// the memory of a filled list. And the CPU that Pause(1000) spends while it waits.
+// the memory of a filled list. Lines that end in a lone CR, as the file doubles. And the CPU
+// that Pause(1000) spends while it waits.
 //
 // Run with random interleaving and repetitions, and compare medians of the same run:
 //   build/bench/bench_hosts_file --benchmark_enable_random_interleaving=true
@@ -125,6 +126,33 @@ void BM_FillMemoryEmptyLines(benchmark::State& state) {
     largeFile();
 }
 BENCHMARK(BM_FillMemoryEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Lines that end in a lone CR, as the file doubles from 400 KB: the time grows with the size
+// (each line once took a search to the end of the content).
+void BM_FillLoneCrLines(benchmark::State& state) {
+    Sandbox sandbox;
+    QByteArray content;
+    content.reserve(state.range(0) + 32);
+    while (content.size() < state.range(0))
+        content += "0.0.0.0 ads.tracker.example\r";
+    sandbox.write(content);
+    fp::sites::HostsStore store;
+    fp::sites::SiteListModel list;
+    for (auto _ : state) {
+        list.clear();
+        store.Fill_List(list);
+        benchmark::DoNotOptimize(list.count());
+    }
+    state.counters["kb"] = static_cast<double>(content.size()) / 1000.0;
+    state.counters["rows"] = list.count();
+    largeFile();
+}
+BENCHMARK(BM_FillLoneCrLines)
+    ->Apply([](benchmark::internal::Benchmark* sizes) {
+        for (std::int64_t bytes = 400 * 1000; bytes <= 51200 * 1000; bytes *= 2)
+            sizes->Arg(bytes);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 double processCpuMilliseconds() {
     timespec cpu{};
