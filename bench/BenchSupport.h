@@ -90,4 +90,11 @@ inline void writeFloor(const QString& path, const QByteArray& bytes) {
     std::rename(temporary.constData(), target.constData());
 }
 
+// Flushes a folder, so that a rename in it lasts.
+inline void flushFolder(const QString& path) {
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace fp::bench

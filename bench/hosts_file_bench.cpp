@@ -1,8 +1,9 @@
 // The hosts file with 150,000 lines (8.2 MB): the start-up count, filling the list and saving
 // it, each beside its floor (one read() and memchr for reading; fwrite, fsync and rename for a
-// save). With 1,000,000 lines: the memory the start-up count takes. With 50 MB of empty lines:
-// the memory of a filled list. Lines that end in a lone CR, as the file doubles. And the CPU
-// that Pause(1000) spends while it waits.
+// save, and the same with the folder flushed after it, as a durable save must). With 1,000,000
+// lines: the memory the start-up count takes. With 50 MB of empty lines: the memory of a filled
+// list. Lines that end in a lone CR, as the file doubles. And the CPU that Pause(1000) spends while
+// it waits.
 //
 // Run with random interleaving and repetitions, and compare medians of the same run:
 //   build/bench/bench_hosts_file --benchmark_enable_random_interleaving=true
@@ -74,6 +75,18 @@ void BM_WriteFloor(benchmark::State& state) {
         fp::bench::writeFloor(sandbox.hosts(), content);
 }
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
+
+// The write floor with the folder flushed after the rename, as every replacement of the hosts
+// file does so that the new name lasts: the least a durable save can cost.
+void BM_WriteFloorFlushingTheFolder(benchmark::State& state) {
+    const Sandbox& sandbox = largeFile();
+    const QByteArray content = fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Mixed);
+    for (auto _ : state) {
+        fp::bench::writeFloor(sandbox.hosts(), content);
+        fp::bench::flushFolder(sandbox.path() + QStringLiteral("/windows"));
+    }
+}
+BENCHMARK(BM_WriteFloorFlushingTheFolder)->Unit(benchmark::kMillisecond);
 
 void BM_SaveUrls(benchmark::State& state) {
     largeFile();

@@ -27,6 +27,8 @@ namespace {
 
 // The piece of content moved at a time: every pass over a file costs this much memory.
 constexpr qsizetype kChunk = 64 * 1024;
+// The piece of new content written at a time: fewer, larger writes of what the source yields.
+constexpr qsizetype kSpoolPiece = 1024 * 1024;
 
 // ---- Digests ---------------------------------------------------------------------------
 
@@ -267,9 +269,9 @@ struct Spool {
 
 Spool spoolContent(const QString& target, Source& content, bool targetExists) {
     Temporary temp = temporaryBeside(target, targetExists);
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+    QByteArray buffer(kSpoolPiece, Qt::Uninitialized);
     for (;;) {
-        const qsizetype got = content.read(buffer.data(), kChunk);
+        const qsizetype got = content.read(buffer.data(), kSpoolPiece);
         if (got <= 0)
             break;
         if (const int code = writeAll(temp.fd(), buffer.constData(), got))
