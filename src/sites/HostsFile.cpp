@@ -215,23 +215,33 @@ Head readHead(files::FileReader& reader) {
     return head;
 }
 
-// The file's first bytes with a new entry put in, then the rest of the file as it is read.
+// The file's first bytes with a new entry put in at a place among them, then the rest of the
+// file as it is read.
 class WithEntry final : public replacement::Source {
 public:
-    WithEntry(QByteArray front, files::FileReader& rest)
-        : m_front(std::move(front)), m_rest(rest) {}
+    WithEntry(QByteArray head, qint64 place, QByteArray entry, files::FileReader& rest)
+        : m_head(std::move(head)), m_entry(std::move(entry)), m_place(place), m_rest(rest) {}
     qsizetype read(char* buffer, qsizetype capacity) override {
-        if (m_at == m_front.size())
-            return m_rest.read(buffer, capacity);
-        const qsizetype n = std::min(capacity, m_front.size() - m_at);
-        std::memcpy(buffer, m_front.constData() + m_at, static_cast<size_t>(n));
-        m_at += n;
-        return n;
+        const QByteArrayView head(m_head);
+        const QByteArrayView parts[] = {head.first(m_place), m_entry, head.sliced(m_place)};
+        qsizetype at = m_done;
+        for (const QByteArrayView part : parts) {
+            if (at < part.size()) {
+                const qsizetype n = std::min(capacity, part.size() - at);
+                std::memcpy(buffer, part.data() + at, static_cast<size_t>(n));
+                m_done += n;
+                return n;
+            }
+            at -= part.size();
+        }
+        return m_rest.read(buffer, capacity);
     }
 
 private:
-    QByteArray m_front;
-    qsizetype m_at = 0;
+    QByteArray m_head;
+    QByteArray m_entry;
+    qint64 m_place;
+    qsizetype m_done = 0; // bytes of the head and the entry handed out
     files::FileReader& m_rest;
 };
 
@@ -326,10 +336,7 @@ void append(const QString& address, const QString& host, const QString& comment)
     // A lone CR before an empty LF line would read as one CR LF.
     if (head.lineEnd == LineEnd::Cr && after.startsWith('\n'))
         line.append('\n');
-    QByteArray front;
-    front.reserve(head.bytes.size() + line.size());
-    front.append(before).append(line).append(after);
-    WithEntry content(std::move(front), reader);
+    WithEntry content(std::move(head.bytes), *head.place, std::move(line), reader);
     replacement::replace(file, content, kReadOnly);
 }
 

@@ -376,28 +376,56 @@ TEST_F(HostsFileTest, EntriesInALargeFileGoNearTheTop) {
                                   blockList(1200) + pin("old.example"));
 }
 
-// A list of empty lines takes about as much memory as the file, not twenty times as much.
-TEST_F(HostsFileTest, AListOfEmptyLinesTakesLessMemoryThanTwiceTheFile) {
-    const qsizetype bytes = 16 * 1024 * 1024;
-    writeHosts(QByteArray(bytes, '\n'));
-    const auto megabytes = [](const char* field) {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind(field, 0) == 0)
-                return std::stod(line.substr(std::string(field).size())) / 1024.0;
-        return 0.0;
-    };
+// The resident memory now and its peak since the last reset, in MB.
+double statusMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0.0;
+}
+
+// What a step takes at its peak over what the process held before it, in MB.
+template <class Step> double peakMegabytesOf(Step&& step) {
     // From here on VmHWM is the peak of what follows.
     if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", refs);
         std::fclose(refs);
     }
-    const double before = megabytes("VmRSS:");
-    ASSERT_TRUE(store.Fill_List(list));
+    const double before = statusMegabytes("VmRSS:");
+    step();
+    return statusMegabytes("VmHWM:") - before;
+}
+
+// A list of empty lines takes about as much memory as the file, not twenty times as much; a
+// save of it never holds the content whole, nor does an addition to a large file.
+TEST_F(HostsFileTest, EmptyLinesAreFilledSavedAndAddedToInMemoryOfAtMostTheFilesSize) {
+    const qsizetype bytes = 16 * 1024 * 1024;
+    const double file = 16;
+    writeHosts(QByteArray(bytes, '\n'));
+    EXPECT_LT(peakMegabytesOf([&] { ASSERT_TRUE(store.Fill_List(list)); }), 2 * file + 8)
+        << "MB over the start, for a file of 16 MB";
     EXPECT_EQ(list.count(), bytes);
-    const double peak = megabytes("VmHWM:") - before;
-    EXPECT_LT(peak, 2 * 16 + 8) << "MB over the start, for a file of 16 MB";
+    // The written lines' index (a byte a line here) beside the list's own, and no content.
+    EXPECT_LT(peakMegabytesOf([&] { ASSERT_TRUE(store.Save_Urls(list)); }), file + 8)
+        << "MB over the filled list";
+    list.clear();
+
+    // An entry near the top: the file's first lines are read, the rest streams through.
+    const QByteArray top = "127.0.0.1 localhost\n0.0.0.0 ads.example\n";
+    writeHosts(top + QByteArray(bytes, '\n'));
+    const QByteArray entry = "192.0.2.1\tnew.example\t# - Ombrel Fleetpath\n";
+    QString host = QStringLiteral("new.example");
+    const auto add = [&] {
+        ASSERT_TRUE(store.Add_To_List(QStringLiteral("192.0.2.1"), host, QString()));
+    };
+    EXPECT_LT(peakMegabytesOf(add), 8) << "MB over the start";
+    EXPECT_TRUE(hostsContent().startsWith("127.0.0.1 localhost\n" + entry + "0.0.0.0"));
+    // A file of nothing but leading blank lines takes the entry at its end, and is read once.
+    writeHosts(QByteArray(bytes, '\n'));
+    EXPECT_LT(peakMegabytesOf(add), file + 8) << "MB over the start";
+    EXPECT_TRUE(hostsContent().endsWith("\n\n" + entry));
 }
 
 // Rows read their lines from the file when they are shown: a file that another program
