@@ -1,5 +1,14 @@
-// The hosts file with 150,000 lines: the start-up count, reading into rows, saving; and the
-// CPU that Pause(1000) spends while it waits.
+// The hosts file with 150,000 lines (8.2 MB): the start-up count, filling the list and saving
+// it, each beside its floor (one read() and memchr for reading; fwrite, fsync and rename for a
+// save, and the same with the folder flushed after it, as a durable save must). With 1,000,000
+// lines: the memory the start-up count takes. With 50 MB of empty lines: the memory of a filled
+// list. Lines that end in a lone CR, as the file doubles. And the CPU that Pause(1000) spends while
+// it waits.
+//
+// Run with random interleaving and repetitions, and compare medians of the same run:
+//   build/bench/bench_hosts_file --benchmark_enable_random_interleaving=true
+//       --benchmark_repetitions=15 --benchmark_report_aggregates_only=true (one command)
+#include "BenchSupport.h"
 #include "errors/CErrHandler.h"
 #include "run/Pause.h"
 #include "sites/HostsFile.h"
@@ -8,9 +17,6 @@
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,39 +24,39 @@
 
 namespace {
 
+using fp::bench::Sandbox;
+using fp::bench::statusMegabytes;
+
 constexpr int kLines = 150000;
 
-// A sandbox with a hosts file of ad-block lines, comments and the program's own entries.
-class LargeHostsFile {
-public:
-    LargeHostsFile() {
-        QDir(m_dir.path()).mkpath(QStringLiteral("windows"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("program"));
-        qputenv("FLEETPATH_ROOT", m_dir.path().toUtf8());
-        const QByteArray content = fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Mixed);
-        QFile file(m_dir.path() + QStringLiteral("/windows/Hosts"));
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-LargeHostsFile& hostsFile() {
-    static LargeHostsFile file;
-    return file;
+// The 150,000-line file of ad-block lines, comments and the program's own entries.
+Sandbox& largeFile() {
+    static Sandbox sandbox;
+    static const bool written = [] {
+        sandbox.write(fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Mixed));
+        return true;
+    }();
+    (void)written;
+    qputenv("FLEETPATH_ROOT", sandbox.path().toUtf8());
+    return sandbox;
 }
 
+void BM_ReadFloor(benchmark::State& state) {
+    const QString hosts = largeFile().hosts();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fp::bench::readFloor(hosts));
+}
+BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
+
 void BM_CountSitesAtStartUp(benchmark::State& state) {
-    hostsFile();
+    largeFile();
     for (auto _ : state)
         benchmark::DoNotOptimize(fp::sites::HostsFile::countSites());
 }
 BENCHMARK(BM_CountSitesAtStartUp)->Unit(benchmark::kMillisecond);
 
 void BM_FillList(benchmark::State& state) {
-    hostsFile();
+    largeFile();
     fp::sites::HostsStore store;
     fp::sites::SiteListModel list;
     for (auto _ : state) {
@@ -62,8 +68,28 @@ void BM_FillList(benchmark::State& state) {
 }
 BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
 
+void BM_WriteFloor(benchmark::State& state) {
+    const Sandbox& sandbox = largeFile();
+    const QByteArray content = fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Mixed);
+    for (auto _ : state)
+        fp::bench::writeFloor(sandbox.hosts(), content);
+}
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
+
+// The write floor with the folder flushed after the rename, as every replacement of the hosts
+// file does so that the new name lasts: the least a durable save can cost.
+void BM_WriteFloorFlushingTheFolder(benchmark::State& state) {
+    const Sandbox& sandbox = largeFile();
+    const QByteArray content = fp::test::largeHostsFile(kLines, fp::test::LargeHosts::Mixed);
+    for (auto _ : state) {
+        fp::bench::writeFloor(sandbox.hosts(), content);
+        fp::bench::flushFolder(sandbox.path() + QStringLiteral("/windows"));
+    }
+}
+BENCHMARK(BM_WriteFloorFlushingTheFolder)->Unit(benchmark::kMillisecond);
+
 void BM_SaveUrls(benchmark::State& state) {
-    hostsFile();
+    largeFile();
     fp::sites::HostsStore store;
     fp::sites::SiteListModel list;
     store.Fill_List(list);
@@ -71,6 +97,75 @@ void BM_SaveUrls(benchmark::State& state) {
         store.Save_Urls(list);
 }
 BENCHMARK(BM_SaveUrls)->Unit(benchmark::kMillisecond);
+
+// The count streams: its peak memory over what the process held before it.
+void BM_CountPeakMemory1M(benchmark::State& state) {
+    Sandbox sandbox;
+    sandbox.write(fp::test::largeHostsFile(1000000, fp::test::LargeHosts::Entries));
+    double peak = 0;
+    for (auto _ : state) {
+        fp::bench::resetPeakMemory();
+        const double before = statusMegabytes("VmRSS");
+        benchmark::DoNotOptimize(fp::sites::HostsFile::countSites());
+        peak = statusMegabytes("VmHWM") - before;
+    }
+    state.counters["peak_mb_over_start"] = peak;
+    largeFile();
+}
+BENCHMARK(BM_CountPeakMemory1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A list of 50 MB of empty lines: its peak and resident memory against the file's size.
+void BM_FillMemoryEmptyLines(benchmark::State& state) {
+    constexpr qsizetype kBytes = 50 * 1000 * 1000;
+    Sandbox sandbox;
+    sandbox.write(QByteArray(kBytes, '\n'));
+    double peak = 0;
+    double resident = 0;
+    for (auto _ : state) {
+        fp::sites::HostsStore store;
+        fp::sites::SiteListModel list;
+        fp::bench::resetPeakMemory();
+        const double before = statusMegabytes("VmRSS");
+        store.Fill_List(list);
+        peak = statusMegabytes("VmHWM") - before;
+        resident = statusMegabytes("VmRSS") - before;
+        benchmark::DoNotOptimize(list.count());
+    }
+    const double file = static_cast<double>(kBytes) / (1024.0 * 1024.0);
+    state.counters["file_mb"] = file;
+    state.counters["peak_mb"] = peak;
+    state.counters["resident_mb"] = resident;
+    state.counters["peak_per_file"] = peak / file;
+    largeFile();
+}
+BENCHMARK(BM_FillMemoryEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Lines that end in a lone CR, as the file doubles from 400 KB: the time grows with the size
+// (each line once took a search to the end of the content).
+void BM_FillLoneCrLines(benchmark::State& state) {
+    Sandbox sandbox;
+    QByteArray content;
+    content.reserve(state.range(0) + 32);
+    while (content.size() < state.range(0))
+        content += "0.0.0.0 ads.tracker.example\r";
+    sandbox.write(content);
+    fp::sites::HostsStore store;
+    fp::sites::SiteListModel list;
+    for (auto _ : state) {
+        list.clear();
+        store.Fill_List(list);
+        benchmark::DoNotOptimize(list.count());
+    }
+    state.counters["kb"] = static_cast<double>(content.size()) / 1000.0;
+    state.counters["rows"] = list.count();
+    largeFile();
+}
+BENCHMARK(BM_FillLoneCrLines)
+    ->Apply([](benchmark::internal::Benchmark* sizes) {
+        for (std::int64_t bytes = 400 * 1000; bytes <= 51200 * 1000; bytes *= 2)
+            sizes->Arg(bytes);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 double processCpuMilliseconds() {
     timespec cpu{};

@@ -62,9 +62,11 @@ work="$FUZZ_DIR/work/$target"
 mkdir -p "$work"
 # Long seeds (hives of 800 KB) are replayed whole by --replay; fuzzing works on short inputs,
 # except where length itself brings faults out: hives of many keys and values, news of more
-# paragraphs than the reader shows.
+# paragraphs than the reader shows, hosts files of many lines (a line split that is not linear
+# shows as a slow input).
 case "$target" in
 reg_hive) max_len=1048576 ;;
+hosts_lines) max_len=131072 ;;
 rtf_fuzz) max_len=131072 ;;
 *) max_len=8192 ;;
 esac

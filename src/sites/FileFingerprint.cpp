@@ -1,11 +1,25 @@
 #include "sites/FileFingerprint.h"
 
-#include <QCryptographicHash>
-
 namespace fp::sites {
 
-FileFingerprint FileFingerprint::of(QByteArrayView content) {
-    return {content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha256)};
+FileFingerprint::FileFingerprint(const Stamp& stamp, qint64 size, const Digest& digest,
+                                 qint64 takenAtNs)
+    : m_size(size), m_digest(digest) {
+    restamp(stamp, takenAtNs);
+}
+
+void FileFingerprint::restamp(const Stamp& now, qint64 takenAtNs) {
+    m_stamp = now;
+    m_stampDecides = now.size == m_size && now.changedNs + kStampSettlesNs < takenAtNs &&
+                     now.modifiedNs + kStampSettlesNs < takenAtNs;
+}
+
+FileFingerprint::Verdict FileFingerprint::judge(const Stamp& now) const {
+    if (isEmpty() || now.size != m_size)
+        return Verdict::Changed;
+    if (m_stampDecides && now == m_stamp)
+        return Verdict::Same;
+    return Verdict::CompareDigests;
 }
 
 } // namespace fp::sites

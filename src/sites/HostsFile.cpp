@@ -1,7 +1,9 @@
 #include "sites/HostsFile.h"
 
+#include "platform/ContentDigest.h"
 #include "platform/Elevation.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/FileReader.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Replacement.h"
@@ -12,7 +14,11 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace fp::sites::HostsFile {
 
@@ -41,15 +47,23 @@ template <class Write> void writeUnlocked(const QString& file, Write&& write) {
     files::setAttributes(file, kReadOnly);
 }
 
-// Writes the running user may not make go to the privileged helper; true when it made this
-// one (a failure it reports is thrown as the run-time error it names).
-bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
-    platform::IElevation& elevation = platform::elevation();
-    if (!elevation.needed(path()))
-        return false;
-    const QByteArray reply = elevation.send(HostsRequest::encode({operation, payload}));
+// Writes the running user may not make go to the privileged helper.
+bool helperNeeded() {
+    return platform::elevation().needed(path());
+}
+
+// A failure the helper reports is thrown as the run-time error it names.
+void sendToHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
+    const QByteArray reply = platform::elevation().send(HostsRequest::encode({operation, payload}));
     if (const std::optional<HostsRequest::Failure> failure = HostsRequest::parseReply(reply))
         throw RuntimeError(failure->number, failure->description);
+}
+
+// True when the helper made this write.
+bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
+    if (!helperNeeded())
+        return false;
+    sendToHelper(operation, payload);
     return true;
 }
 
@@ -59,6 +73,180 @@ bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload =
 void recover(const QString& file) {
     if (!platform::elevation().needed(file))
         replacement::recover(file);
+}
+
+// The file is read through a buffer of this size, reused piece after piece.
+constexpr qint64 kReadPiece = 256 * 1024;
+constexpr qsizetype kDigestStep = 8 * 1024;
+
+// Reads the rest of the file once, handing each piece to `take`.
+template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
+    while (const qint64 got = reader.read(buffer.get(), kReadPiece))
+        take(QByteArrayView(buffer.get(), got));
+}
+
+// The lines of the file, read by position from the file held open.
+class FileBytes final : public LineBytes {
+public:
+    explicit FileBytes(files::FileReader reader) : m_reader(std::move(reader)) {}
+    bool read(qint64 offset, qint64 length, char* into) const override {
+        try {
+            return m_reader.readAt(offset, into, length) == length;
+        } catch (const RuntimeError&) {
+            return false;
+        }
+    }
+
+private:
+    files::FileReader m_reader;
+};
+
+FileRows readRows(const QString& file) {
+    files::FileReader reader = files::FileReader::open(file);
+    const files::FileStamp stamp = reader.stamp();
+    const qint64 takenAt = files::wallClockNs();
+    LineIndex index;
+    index.reserveFor(stamp.size);
+    LineEnd firstEnd = LineEnd::None;
+    platform::ContentDigest digest;
+    LineSplitter splitter;
+    const auto take = [&](const LineSpan& line) {
+        index.append(line.fullLength());
+        if (firstEnd == LineEnd::None)
+            firstEnd = line.lineEnd;
+    };
+    readThrough(reader, [&](QByteArrayView piece) {
+        // A few KiB at a time, both while they are in the nearest cache.
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            digest.add(step);
+            splitter.feed(step, take);
+        }
+    });
+    splitter.finish(take);
+    const FileFingerprint fingerprint(stamp, index.size(), digest.value(), takenAt);
+    auto lines = std::make_shared<SourceLines>();
+    lines->index = std::move(index);
+    lines->firstEnd = firstEnd;
+    lines->bytes = std::make_shared<FileBytes>(std::move(reader));
+    return {SiteList(std::move(lines)), fingerprint};
+}
+
+// The rows as just written to the file: they read their lines from the new file, which is
+// opened again but not read. When it holds something else already, the rows stay as they were
+// (they show what was written), and the next check of the file finds the change.
+FileRows writtenRows(const SiteList& rows, SiteList::Content& written) {
+    const qint64 takenAt = files::wallClockNs();
+    const FileFingerprint::Digest digest = written.digest();
+    auto lines = std::make_shared<SourceLines>();
+    lines->firstEnd = written.firstLineEnd();
+    lines->index = written.takeIndex();
+    files::FileStamp stamp;
+    try {
+        files::FileReader reader = files::FileReader::open(path());
+        stamp = reader.stamp();
+        if (stamp.size == written.size())
+            lines->bytes = std::make_shared<FileBytes>(std::move(reader));
+    } catch (const RuntimeError&) {
+    }
+    const FileFingerprint fingerprint(stamp, written.size(), digest, takenAt);
+    if (!lines->bytes)
+        return {rows, fingerprint};
+    return {SiteList(std::move(lines)), fingerprint};
+}
+
+// A file of up to this many lines takes new entries at its end.
+constexpr std::int32_t kAppendedUpTo = 1000;
+
+bool isBlankOrComment(QByteArrayView line) {
+    const QByteArrayView text = line.trimmed();
+    return text.isEmpty() || text.startsWith('#');
+}
+
+// The first bytes of the file, as far as they decide where a new entry goes: more than
+// kAppendedUpTo lines and the file's leading comment, blank and loop-back lines, or the whole
+// of a smaller file.
+struct Head {
+    QByteArray bytes;
+    // The first line end in them; LF without one, for the lines the program writes.
+    LineEnd lineEnd = LineEnd::Lf;
+    // Where a new entry goes in a file of more than kAppendedUpTo lines: right after the last
+    // SiteEntry among the first kAppendedUpTo lines, or else right after the leading lines.
+    // Nothing for a smaller file (bytes is all of it), which is appended to.
+    std::optional<qint64> place;
+};
+
+Head readHead(files::FileReader& reader) {
+    Head head;
+    std::int32_t lines = 0;
+    bool leading = true;
+    qint64 afterLeading = 0;
+    std::optional<qint64> afterLastEntry;
+    const auto take = [&](const LineSpan& line) {
+        if (lines == 0 && line.lineEnd != LineEnd::None)
+            head.lineEnd = line.lineEnd;
+        const bool early = ++lines <= kAppendedUpTo;
+        if (!early && !leading)
+            return;
+        const QByteArrayView text = QByteArrayView(head.bytes).sliced(line.start, line.length());
+        const qint64 next = line.start + line.fullLength();
+        leading = leading && (isBlankOrComment(text) || isLoopBackLine(text));
+        if (leading)
+            afterLeading = next;
+        if (early && isSiteEntry(text))
+            afterLastEntry = next;
+    };
+    LineSplitter splitter;
+    constexpr qsizetype kPiece = 64 * 1024;
+    while (lines <= kAppendedUpTo || leading) {
+        const qsizetype at = head.bytes.size();
+        head.bytes.resize(at + kPiece);
+        const qint64 got = reader.read(head.bytes.data() + at, kPiece);
+        head.bytes.resize(at + got);
+        if (got == 0) {
+            splitter.finish(take);
+            break;
+        }
+        splitter.feed(QByteArrayView(head.bytes).sliced(at), take);
+    }
+    if (lines > kAppendedUpTo)
+        head.place = afterLastEntry.value_or(afterLeading);
+    return head;
+}
+
+// The file's first bytes with a new entry put in at a place among them, then the rest of the
+// file as it is read.
+class WithEntry final : public replacement::Source {
+public:
+    WithEntry(QByteArray head, qint64 place, QByteArray entry, files::FileReader& rest)
+        : m_head(std::move(head)), m_entry(std::move(entry)), m_place(place), m_rest(rest) {}
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        const QByteArrayView head(m_head);
+        const QByteArrayView parts[] = {head.first(m_place), m_entry, head.sliced(m_place)};
+        qsizetype at = m_done;
+        for (const QByteArrayView part : parts) {
+            if (at < part.size()) {
+                const qsizetype n = std::min(capacity, part.size() - at);
+                std::memcpy(buffer, part.data() + at, static_cast<size_t>(n));
+                m_done += n;
+                return n;
+            }
+            at -= part.size();
+        }
+        return m_rest.read(buffer, capacity);
+    }
+
+private:
+    QByteArray m_head;
+    QByteArray m_entry;
+    qint64 m_place;
+    qsizetype m_done = 0; // bytes of the head and the entry handed out
+    files::FileReader& m_rest;
+};
+
+bool endsOpen(QByteArrayView content) {
+    return !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
 }
 
 } // namespace
@@ -77,21 +265,51 @@ void createIfMissing() {
 }
 
 std::int32_t countSites() {
-    const QByteArray content = files::readAll(path());
+    files::FileReader reader = files::FileReader::open(path());
     std::int64_t sites = 0;
-    forEachLine(content, [&](const LineSpan& line) {
-        if (line.end > line.start && content[line.start] != '#')
+    const auto count = [&](const LineSpan& line) {
+        if (line.end > line.start && line.first != '#')
             ++sites;
-    });
+    };
+    LineSplitter splitter;
+    readThrough(reader, [&](QByteArrayView piece) { splitter.feed(piece, count); });
+    splitter.finish(count);
     if (sites > std::numeric_limits<std::int32_t>::max())
         throw err::error(err::Overflow);
     return static_cast<std::int32_t>(sites);
 }
 
-SiteList read() {
+FileRows read() {
     const QString file = path();
     recover(file);
-    return SiteList::fromBytes(files::readAll(file));
+    return readRows(file);
+}
+
+bool holds(FileFingerprint& fingerprint) {
+    const std::optional<files::FileStamp> now = files::stampOf(path());
+    if (!now)
+        return false;
+    switch (fingerprint.judge(*now)) {
+    case FileFingerprint::Verdict::Same:
+        return true;
+    case FileFingerprint::Verdict::Changed:
+        return false;
+    case FileFingerprint::Verdict::CompareDigests:
+        break;
+    }
+    files::FileReader reader = files::FileReader::open(path());
+    const files::FileStamp stamp = reader.stamp();
+    const qint64 takenAt = files::wallClockNs();
+    platform::ContentDigest digest;
+    qint64 size = 0;
+    readThrough(reader, [&](QByteArrayView piece) {
+        digest.add(piece);
+        size += piece.size();
+    });
+    if (size != fingerprint.size() || digest.value() != fingerprint.digest())
+        return false;
+    fingerprint.restamp(stamp, takenAt);
+    return true;
 }
 
 void append(const QString& address, const QString& host, const QString& comment) {
@@ -100,21 +318,35 @@ void append(const QString& address, const QString& host, const QString& comment)
         return;
     const QString file = files::privilegedTarget(path());
     recover(file);
-    writeUnlocked(file, [&] {
-        QByteArray line = formatSiteEntry(address, host, comment);
-        const std::optional<char> last = files::lastByte(file);
-        if (last && *last != '\n' && *last != '\r')
-            line.prepend("\r\n");
-        files::append(file, line);
-    });
+    files::FileReader reader = files::FileReader::open(file);
+    Head head = readHead(reader);
+    QByteArray line = formatSiteEntry(address, host, comment, head.lineEnd);
+    if (!head.place) {
+        writeUnlocked(file, [&] {
+            if (endsOpen(head.bytes))
+                line.prepend(lineEndBytes(head.lineEnd));
+            files::append(file, line);
+        });
+        return;
+    }
+    const QByteArrayView before = QByteArrayView(head.bytes).first(*head.place);
+    const QByteArrayView after = QByteArrayView(head.bytes).sliced(*head.place);
+    if (endsOpen(before))
+        line.prepend(lineEndBytes(head.lineEnd));
+    // A lone CR before an empty LF line would read as one CR LF.
+    if (head.lineEnd == LineEnd::Cr && after.startsWith('\n'))
+        line.append('\n');
+    WithEntry content(std::move(head.bytes), *head.place, std::move(line), reader);
+    replacement::replace(file, content, kReadOnly);
 }
 
-void save(const SiteList& rows) {
-    const QByteArray content = rows.toBytes();
-    if (madeByHelper(HostsRequest::Operation::Save, content))
-        return;
-    replacement::BytesSource source(content);
-    replaceWith(source);
+FileRows save(const SiteList& rows) {
+    SiteList::Content content(rows);
+    if (helperNeeded())
+        sendToHelper(HostsRequest::Operation::Save, content.readAll());
+    else
+        replaceWith(content);
+    return writtenRows(rows, content);
 }
 
 void replaceWith(replacement::Source& content) {
@@ -131,12 +363,11 @@ std::int32_t clear() {
     QByteArray kept;
     std::int32_t keptLines = 0;
     forEachLine(content, [&](const LineSpan& line) {
-        const QByteArrayView text =
-            QByteArrayView(content).sliced(line.start, line.end - line.start);
-        if (!isSystemNameLine(text, machine))
+        const QByteArrayView whole = QByteArrayView(content).sliced(line.start, line.fullLength());
+        if (!isSystemNameLine(whole.first(line.length()), machine))
             return;
-        kept += text;
-        kept += "\r\n";
+        // Kept exactly, line end included.
+        kept += whole;
         ++keptLines;
     });
     save(SiteList::fromBytes(kept));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sites/FileFingerprint.h"
 #include "sites/SiteList.h"
 
 #include <QString>
@@ -12,9 +13,15 @@ class Source;
 
 namespace fp::sites {
 
+// Rows of the hosts file, read from it or just written to it, and what the file then held.
+struct FileRows {
+    SiteList rows;
+    FileFingerprint fingerprint;
+};
+
 // The system's hosts file: "Hosts" in the Windows directory. Outside the program's own
-// writes it is read-only. Every operation opens and closes the file; failures throw
-// fp::RuntimeError.
+// writes it is read-only. Every operation opens and closes the file, but for the rows read from
+// it, which keep it open for reading until they go; failures throw fp::RuntimeError.
 namespace HostsFile {
 
 QString path();
@@ -23,27 +30,42 @@ QString path();
 // interrupted save left is tidied first (also before every read, append and save).
 void createIfMissing();
 
-// The lines that are not empty and do not begin with "#".
+// The lines that are not empty and do not begin with "#", counted as the file streams past.
 std::int32_t countSites();
 
-SiteList read();
+// The rows of the file, read in one pass that finds the lines and takes the fingerprint; the
+// file stays open for the rows to read their lines when they are shown or written.
+FileRows read();
 
-// Appends one SiteEntry with the read-only attribute lifted for the write. A last line
-// without a line end is ended first, so the entry always starts a line of its own.
+// True when the file still holds what the fingerprint describes. Its stamp answers alone when
+// it can; otherwise the file is read once for its digest, and a match lets the file's new
+// stamp answer next time.
+bool holds(FileFingerprint& fingerprint);
+
+// Adds one SiteEntry, which ends the way the file's lines end. A file of up to 1,000 lines is
+// appended to, with the read-only attribute lifted for the write; a last line without a line
+// end is ended first, so the entry always starts a line of its own. In a larger file the
+// resolver would read every line before it on each look-up, so the entry goes near the top:
+// right after the last SiteEntry among the first 1,000 lines, or else right after the file's
+// leading comment, blank and loop-back lines; the file is then replaced as by a save, its
+// first lines read up to that place and the rest streaming through.
 void append(const QString& address, const QString& host, const QString& comment);
 
 // Writes that the running user may not make (the system's hosts file of another owner) go
 // through the privileged helper; the rest are made here.
 
 // Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
-// and it is read-only throughout.
-void save(const SiteList& rows);
+// and it is read-only throughout. The content streams from the rows into the new file (kept
+// lines straight from the file they were read from); it is built whole only as the helper's
+// request. The returned rows are the lines as written, read from the new file when they are
+// shown (it is not read back meanwhile).
+FileRows save(const SiteList& rows);
 // The same with the content as it comes, written here (the helper's side of a save).
 void replaceWith(platform::replacement::Source& content);
 
 // Empties the file (never leaving it missing) but for the lines the machine needs for its
-// own names (loop-back addresses with localhost-style names or the machine's host name);
-// returns how many were kept. It is read-only afterwards.
+// own names (loop-back addresses with localhost-style names or the machine's host name),
+// which keep their bytes; returns how many were kept. It is read-only afterwards.
 std::int32_t clear();
 
 // "Hosts.lit" beside the hosts file: the other list that a restore puts in its place.

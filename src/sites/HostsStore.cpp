@@ -1,7 +1,6 @@
 #include "sites/HostsStore.h"
 
 #include "errors/Procedure.h"
-#include "platform/Files.h"
 #include "run/Pause.h"
 #include "sites/HostsFile.h"
 #include "sites/SingleSite.h"
@@ -11,14 +10,6 @@
 #include <limits>
 
 namespace fp::sites {
-
-namespace {
-
-QByteArray currentContent() {
-    return platform::files::readAll(HostsFile::path());
-}
-
-} // namespace
 
 HostsStore::HostsStore(QObject* parent) : QObject(parent) {}
 
@@ -53,29 +44,28 @@ bool HostsStore::Fill_List(SiteListModel& list) {
         proc.at(110);
         HostsFile::createIfMissing();
         proc.at(120);
-        QByteArray content = currentContent();
-        list.setSource(FileFingerprint::of(content));
-        list.appendRows(SiteList::fromBytes(std::move(content)));
+        FileRows read = HostsFile::read();
+        list.appendFileRows(std::move(read.rows), std::move(read.fingerprint));
     });
 }
 
-bool HostsStore::fileChangedSince(const SiteListModel& list) const {
+bool HostsStore::fileChangedSince(SiteListModel& list) const {
     const QFileInfo file(HostsFile::path());
     if (!file.exists())
         return true;
     // Something that is no file at all is no newer content: the write fails and says so.
     if (!file.isFile())
         return false;
-    return FileFingerprint::of(currentContent()) != list.source();
+    return !HostsFile::holds(list.source());
 }
 
 bool HostsStore::Save_Urls(SiteListModel& list) {
     Procedure proc(QStringLiteral("frmMain Save_Urls"));
     return proc.run([&] {
         proc.at(110);
-        HostsFile::save(list.rows());
-        // The list now holds what the file holds, as written.
-        list.setSource(FileFingerprint::of(currentContent()));
+        FileRows written = HostsFile::save(list.rows());
+        // The list now shows what the file holds, as written.
+        list.showWritten(std::move(written.rows), std::move(written.fingerprint));
     });
 }
 

@@ -34,8 +34,8 @@ public:
     // A rewrite from the list the user sees goes through SiteListEditor, which first makes
     // sure that the file still holds what the list was filled from.
     bool Save_Urls(SiteListModel& list);
-    // True when the hosts file no longer holds what the list was filled from.
-    bool fileChangedSince(const SiteListModel& list) const;
+    // True when the hosts file no longer holds what the list was filled from (or last wrote).
+    bool fileChangedSince(SiteListModel& list) const;
 
     // Start-up steps, run inside the window's load: they throw to its handler.
     void createHostsFileIfMissing();

@@ -32,10 +32,11 @@ QString printable(QString text) {
 
 } // namespace
 
-QByteArray formatSiteEntry(const QString& address, const QString& host, const QString& comment) {
+QByteArray formatSiteEntry(const QString& address, const QString& host, const QString& comment,
+                           LineEnd lineEnd) {
     QString line = withoutLineBreaks(address) + QLatin1Char('\t') + withoutLineBreaks(host) +
                    QStringLiteral("\t#") + withoutLineBreaks(comment) + QLatin1String(kMarker);
-    return line.toUtf8() + "\r\n";
+    return line.toUtf8().append(lineEndBytes(lineEnd));
 }
 
 SiteColumns withoutLineBreaks(SiteColumns columns) {
@@ -70,6 +71,10 @@ QString decodeLine(QByteArrayView bytes) {
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     return QString::fromLatin1(bytes);
+}
+
+bool isSiteEntry(QByteArrayView line) {
+    return line.contains(QByteArrayView(kMarker)) && Parse_String(decodeLine(line)).has_value();
 }
 
 SiteColumns displayColumns(QByteArrayView bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sites/HostsLines.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -19,9 +21,11 @@ struct SiteColumns {
     friend bool operator==(const SiteColumns&, const SiteColumns&) = default;
 };
 
-// One SiteEntry line: address, TAB, host, TAB, "#", comment, marker, CR LF. CR, LF and NUL
-// in a field become blanks, so that no field can start a line of its own.
-QByteArray formatSiteEntry(const QString& address, const QString& host, const QString& comment);
+// One SiteEntry line: address, TAB, host, TAB, "#", comment, marker and the line end, which is
+// the one the file's lines end with. CR, LF and NUL in a field become blanks, so that no field
+// can start a line of its own.
+QByteArray formatSiteEntry(const QString& address, const QString& host, const QString& comment,
+                           LineEnd lineEnd);
 
 // The columns as a SiteEntry holds them: CR, LF and NUL made blanks.
 SiteColumns withoutLineBreaks(SiteColumns columns);
@@ -33,6 +37,9 @@ std::optional<SiteColumns> Parse_String(const QString& line);
 
 // Decodes a line of the hosts file: UTF-8 where it is valid, else byte for byte.
 QString decodeLine(QByteArrayView bytes);
+
+// True for a line the program wrote: a SiteEntry with its marker.
+bool isSiteEntry(QByteArrayView line);
 
 // The columns a line of the file shows in the site list: a SiteEntry as Parse_String splits
 // it; any other line (a comment, "127.0.0.1 localhost") by its blanks and its "#".

@@ -1,9 +1,15 @@
 #include "sites/SiteListEditor.h"
 
 #include "errors/Procedure.h"
+#include "platform/RuntimeError.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsStore.h"
 #include "sites/SiteListModel.h"
+#include "sites/SystemNames.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
 
 namespace fp::sites {
 
@@ -15,15 +21,46 @@ QString SiteListEditor::fileChangedMessage() {
                           "reloaded; nothing was saved.");
 }
 
+QString SiteListEditor::systemLinesMessage() {
+    return QStringLiteral("The lines that give this computer its own names (such as localhost) "
+                          "cannot be deleted or changed. Nothing was saved.");
+}
+
 void SiteListEditor::refill() {
+    if (!showsTheFile())
+        fillAgain();
+    m_store.setListedSites(m_list.count());
+}
+
+bool SiteListEditor::showsTheFile() {
+    try {
+        return m_list.showsItsSource() && !m_store.fileChangedSince(m_list);
+    } catch (const RuntimeError&) {
+        return false; // the fill says what is wrong
+    }
+}
+
+void SiteListEditor::fillAgain() {
     m_list.clear();
     m_store.Fill_List(m_list);
     m_store.setListedSites(m_list.count());
 }
 
 void SiteListEditor::reload() {
-    refill();
+    fillAgain();
     m_view.tell(run::Message::done(fileChangedMessage()));
+}
+
+bool SiteListEditor::changesSystemLines(std::optional<std::int32_t> deleted) const {
+    const QString machine = QSysInfo::machineHostName();
+    const auto isSystem = [&](const QByteArray& line) { return isSystemNameLine(line, machine); };
+    if (deleted) {
+        if (const std::optional<QByteArray> line = m_list.rows().fileLine(*deleted))
+            if (isSystem(*line))
+                return true;
+    }
+    const std::vector<QByteArray> replaced = m_list.rows().replacedLines();
+    return std::any_of(replaced.begin(), replaced.end(), isSystem);
 }
 
 bool SiteListEditor::reloadIfChanged() {
@@ -44,6 +81,11 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
             return;
         if (reloadIfChanged())
             return;
+        proc.at(115);
+        if (changesSystemLines(*row)) {
+            m_view.tell(run::Message::done(systemLinesMessage()));
+            return;
+        }
         proc.at(120);
         const QString address = m_list.data(m_list.index(*row, SiteListModel::Dns)).toString();
         if (m_view.ask(QStringLiteral("You sure you want to delete \"") + address +
@@ -91,7 +133,14 @@ void SiteListEditor::saveList() {
     Procedure proc(QStringLiteral("frmMain cmdSave_Click"));
     proc.run([&] {
         proc.at(110);
-        if (reloadIfChanged() || !m_store.Save_Urls(m_list))
+        if (reloadIfChanged())
+            return;
+        proc.at(115);
+        if (changesSystemLines(std::nullopt)) {
+            m_view.tell(run::Message::done(systemLinesMessage()));
+            return;
+        }
+        if (!m_store.Save_Urls(m_list))
             return;
         proc.at(120);
         m_view.tell(run::Message::done(QStringLiteral("Changes have been saved.")));

@@ -24,8 +24,10 @@ public:
     SiteListEditor(HostsStore& store, SiteListModel& list, SiteListView& view);
 
     static QString fileChangedMessage();
+    static QString systemLinesMessage();
 
-    // Empties the list and fills it from the hosts file.
+    // Makes the list show the hosts file: a list that shows it as it stands is kept, any other
+    // is emptied and filled from the file.
     void refill();
     // Deletes the row (of the list) after the user's confirmation; nothing without a row.
     void deleteSite(std::optional<std::int32_t> row);
@@ -33,8 +35,13 @@ public:
     void saveList();
 
 private:
+    bool showsTheFile();
+    void fillAgain();
     bool reloadIfChanged();
     void reload();
+    // True when deleting the row, or writing the list's edits, would remove or change a line
+    // the machine needs for its own names (as "Clear List" keeps them).
+    bool changesSystemLines(std::optional<std::int32_t> deleted) const;
 
     HostsStore& m_store;
     SiteListModel& m_list;

@@ -12,10 +12,16 @@ int SiteListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 3;
 }
 
+const SiteColumns& SiteListModel::columnsOf(int row) const {
+    if (!m_lastRow || m_lastRow->first != row)
+        m_lastRow.emplace(row, m_rows.columns(row));
+    return m_lastRow->second;
+}
+
 QVariant SiteListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const SiteColumns columns = m_rows.columns(index.row());
+    const SiteColumns& columns = columnsOf(index.row());
     switch (index.column()) {
     case Dns:
         return columns.address;
@@ -46,7 +52,7 @@ QVariant SiteListModel::headerData(int section, Qt::Orientation orientation, int
 bool SiteListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    SiteColumns columns = m_rows.columns(index.row());
+    SiteColumns columns = columnsOf(index.row());
     QString& field = index.column() == Dns   ? columns.address
                      : index.column() == Url ? columns.host
                                              : columns.comment;
@@ -54,6 +60,7 @@ bool SiteListModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     field = value.toString();
     m_rows.setColumns(index.row(), std::move(columns));
+    edited();
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -62,7 +69,23 @@ Qt::ItemFlags SiteListModel::flags(const QModelIndex& index) const {
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
-void SiteListModel::appendRows(const SiteList& rows) {
+void SiteListModel::edited() {
+    m_lastRow.reset();
+    m_showsSource = false;
+}
+
+void SiteListModel::appendFileRows(SiteList rows, FileFingerprint source) {
+    m_source = std::move(source);
+    if (count() == 0) {
+        // A fresh fill: the view lays the rows out once.
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_lastRow.reset();
+        m_showsSource = true;
+        endResetModel();
+        return;
+    }
+    edited();
     if (rows.isEmpty())
         return;
     beginInsertRows({}, count(), count() + rows.count() - 1);
@@ -70,15 +93,37 @@ void SiteListModel::appendRows(const SiteList& rows) {
     endInsertRows();
 }
 
+void SiteListModel::showWritten(SiteList rows, FileFingerprint source) {
+    const bool hadEdits = !m_showsSource;
+    m_source = std::move(source);
+    if (rows.count() != count()) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_lastRow.reset();
+        m_showsSource = true;
+        endResetModel();
+        return;
+    }
+    m_rows = std::move(rows);
+    m_lastRow.reset();
+    m_showsSource = true;
+    // An edited row now shows its line as the file holds it.
+    if (hadEdits && count() > 0)
+        emit dataChanged(index(0, 0), index(count() - 1, columnCount() - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
+}
+
 void SiteListModel::appendRow(SiteColumns columns) {
     beginInsertRows({}, count(), count());
     m_rows.append(std::move(columns));
+    edited();
     endInsertRows();
 }
 
 void SiteListModel::removeSite(std::int32_t row) {
     beginRemoveRows({}, row, row);
     m_rows.remove(row);
+    edited();
     endRemoveRows();
 }
 
@@ -86,6 +131,8 @@ void SiteListModel::clear() {
     beginResetModel();
     m_rows.clear();
     m_source = {};
+    m_showsSource = false;
+    m_lastRow.reset();
     endResetModel();
 }
 

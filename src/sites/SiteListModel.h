@@ -5,11 +5,15 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
+#include <utility>
+
 namespace fp::sites {
 
 // The site list as the "Edit URLS" tab shows it: columns "DNS", "URL" and "Desc.", one row
-// per line of the hosts file. The view asks for the visible rows only, so 150,000 rows cost
-// no more than the lines themselves.
+// per line of the hosts file. The view asks for the rows it shows only, and a row's line is
+// read from the file when it is asked for, so a list of a million lines costs little more
+// than its line index.
 class SiteListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,19 +30,32 @@ public:
 
     const SiteList& rows() const { return m_rows; }
     std::int32_t count() const { return m_rows.count(); }
-    void appendRows(const SiteList& rows);
     void appendRow(SiteColumns columns);
     void removeSite(std::int32_t row);
     void clear();
 
+    // Adds the rows read from the file after those already there; the list remembers what the
+    // file then held (`source`).
+    void appendFileRows(SiteList rows, FileFingerprint source);
+    // The list was just written to the file: its rows become the file's lines as written.
+    void showWritten(SiteList rows, FileFingerprint source);
+    // True while the rows are the file's lines exactly as last read or written, unedited.
+    bool showsItsSource() const { return m_showsSource; }
+
     // What the rows were filled from (or last written to): a rewrite from the list is allowed
     // only while the file still holds it. Clearing the list forgets it.
+    FileFingerprint& source() { return m_source; }
     const FileFingerprint& source() const { return m_source; }
-    void setSource(FileFingerprint source) { m_source = std::move(source); }
 
 private:
+    // Rows are shown column by column: the columns of the row read last are kept.
+    const SiteColumns& columnsOf(int row) const;
+    void edited();
+
     SiteList m_rows;
     FileFingerprint m_source;
+    bool m_showsSource = false;
+    mutable std::optional<std::pair<int, SiteColumns>> m_lastRow;
 };
 
 } // namespace fp::sites

@@ -34,14 +34,24 @@ bool isMachineName(const QString& name, const QString& machine) {
                                   name.startsWith(machine + QLatin1Char('.'), Qt::CaseInsensitive));
 }
 
-} // namespace
-
-bool isSystemNameLine(QByteArrayView line, const QString& machineHostName) {
+// The blank-separated fields of a line before its comment.
+QStringList fieldsOf(QByteArrayView line) {
     QString text = QString::fromUtf8(line);
     const qsizetype hash = text.indexOf(QLatin1Char('#'));
     if (hash >= 0)
         text.truncate(hash);
-    const QStringList fields = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+bool isLoopBackLine(QByteArrayView line) {
+    const QStringList fields = fieldsOf(line);
+    return !fields.isEmpty() && isLoopBack(fields.first());
+}
+
+bool isSystemNameLine(QByteArrayView line, const QString& machineHostName) {
+    const QStringList fields = fieldsOf(line);
     if (fields.size() < 2 || !isLoopBack(fields.first()))
         return false;
     for (qsizetype i = 1; i < fields.size(); ++i)

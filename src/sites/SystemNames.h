@@ -11,4 +11,7 @@ namespace fp::sites {
 // list keeps these lines: without them the machine's own names stop resolving.
 bool isSystemNameLine(QByteArrayView line, const QString& machineHostName);
 
+// True for a line whose address is a loop-back address, whatever names follow it.
+bool isLoopBackLine(QByteArrayView line);
+
 } // namespace fp::sites

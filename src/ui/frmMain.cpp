@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -38,11 +39,17 @@
 #include <QShortcut>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace fp::ui {
 
 namespace {
 
 namespace files = platform::files;
+
+// A row of the site list: the small site picture or a line of text, and a margin.
+constexpr int kRowPictureHeight = 16;
+constexpr int kRowMargin = 4;
 
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
@@ -156,6 +163,12 @@ void frmMain::connectControls() {
 void frmMain::setUpSiteList() {
     m_presentation = new SiteListPresentation(this);
     m_presentation->setSourceModel(&m_sites);
+    // Every row is as high as the first: the view never measures a row, whatever the number of
+    // rows, and shows a million lines as fast as a hundred.
+    QHeaderView* rows = m_ui->ListView1->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(
+        std::max(kRowPictureHeight, m_ui->ListView1->fontMetrics().height()) + kRowMargin);
     m_ui->ListView1->setModel(m_presentation);
     connect(m_ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmMain::keepCurrentRowSelected);
@@ -322,7 +335,8 @@ void frmMain::Form_Load() {
         proc.at(170);
         m_store.countSitesAtStartUp();
         proc.at(180);
-        m_ui->ListView1->header()->setDefaultSectionSize(m_ui->ListView1->viewport()->width() / 3);
+        m_ui->ListView1->horizontalHeader()->setDefaultSectionSize(
+            m_ui->ListView1->viewport()->width() / 3);
         proc.at(190);
         update::removeUpdateLeftovers();
         proc.at(195);

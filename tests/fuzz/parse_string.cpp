@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     const QString address = text(data);
     const QString host = text(data);
     const QString comment = text(data);
-    const QByteArray entry = formatSiteEntry(address, host, comment);
+    const QByteArray entry = formatSiteEntry(address, host, comment, LineEnd::CrLf);
     FUZZ_CHECK(entry.endsWith("\r\n"));
     const QByteArray body = entry.chopped(2);
     FUZZ_CHECK(!body.contains('\r') && !body.contains('\n') && !body.contains('\0'));

@@ -57,8 +57,8 @@ TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
     EXPECT_EQ(ask(Operation::Append, "10.0.0.2\tintranet\t"), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()),
               "127.0.0.1 localhost\n"
-              "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\r\n"
-              "10.0.0.2\tintranet\t# - Ombrel Fleetpath\r\n");
+              "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\n"
+              "10.0.0.2\tintranet\t# - Ombrel Fleetpath\n");
     EXPECT_FALSE(QFileInfo(hosts()).isWritable() &&
                  QFileInfo(hosts()).permissions() & QFile::WriteOwner);
 
@@ -69,6 +69,19 @@ TEST_F(HostsHelperTest, ServesOneSessionOfRequests) {
     SandboxRoot::write(sandbox.windows() + QStringLiteral("/Hosts.lit"), "10.1.1.1\tother\t#\r\n");
     EXPECT_EQ(ask(Operation::Restore), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()), "10.1.1.1\tother\t#\r\n");
+}
+
+// The helper's additions follow the same rules as the program's own: in a file of more than
+// 1,000 lines the entry goes near the top, and it ends the way the file's lines end.
+TEST_F(HostsHelperTest, AnAdditionToALargeFileGoesNearTheTopInTheFilesLineEnds) {
+    const QByteArray leading = "# hosts\r\n127.0.0.1 localhost\r\n";
+    QByteArray blockList;
+    for (int i = 0; i < 1200; ++i)
+        blockList += "0.0.0.0 ads" + QByteArray::number(i) + ".example\r\n";
+    SandboxRoot::write(hosts(), leading + blockList);
+    EXPECT_EQ(ask(Operation::Append, "192.0.2.1\tnew.example\t"), "OK");
+    EXPECT_EQ(SandboxRoot::read(hosts()),
+              leading + "192.0.2.1\tnew.example\t# - Ombrel Fleetpath\r\n" + blockList);
 }
 
 // A write in place that was cut short left its backup: the helper puts the old content back

@@ -153,7 +153,8 @@ TEST(PkexecEndToEnd, OneHelperStartedThroughPkexecWritesTheSystemHostsFile) {
             EXPECT_EQ(helpers.count(helpers.first()), helpers.size());
             const QByteArray written = readFile(QStringLiteral("/etc/hosts"));
             EXPECT_TRUE(written.startsWith("127.0.0.1\tlocalhost\n")) << written.constData();
-            EXPECT_EQ(written.count(" - Ombrel Fleetpath\r\n"), 3) << written.constData();
+            // The system's hosts file keeps its LF line ends.
+            EXPECT_EQ(written.count(" - Ombrel Fleetpath\n"), 3) << written.constData();
             struct stat info {};
             ASSERT_EQ(::stat("/etc/hosts", &info), 0);
             EXPECT_EQ(info.st_uid, 0u);

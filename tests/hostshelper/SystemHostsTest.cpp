@@ -249,10 +249,10 @@ TEST_F(SystemHostsTest, ANewerEditIsKeptAndTheBackupSetAside) {
                 << c.what << ": " << reply.toStdString();
             EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")), "10.9.9.9\tedited-by-hand\n");
             EXPECT_EQ(readFile(QStringLiteral("/etc/hosts.fleetpath-kept")), kHosts);
-            // The next write goes ahead on the edited file.
+            // The next write goes ahead on the edited file, in its line ends.
             EXPECT_EQ(helper.ask(Operation::Append, "10.0.0.2\tadded\t"), "OK");
             EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")),
-                      "10.9.9.9\tedited-by-hand\n10.0.0.2\tadded\t# - Ombrel Fleetpath\r\n");
+                      "10.9.9.9\tedited-by-hand\n10.0.0.2\tadded\t# - Ombrel Fleetpath\n");
         });
     }
 }

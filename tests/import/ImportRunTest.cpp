@@ -599,8 +599,8 @@ TEST_F(ImportRunTest, NamesWithLineBreaksNeverAddALineToTheHostsFile) {
     realRun.Run(Browser::InternetExplorer, favorites());
 
     EXPECT_EQ(::fp::test::SandboxRoot::read(sandbox.windows() + QStringLiteral("/Hosts")),
-              QByteArray("192.0.2.10\ta.com\t#evil name  - Ombrel Fleetpath\r\n"
-                         "192.0.2.11\tb.com\t#ok - Ombrel Fleetpath\r\n"));
+              QByteArray("192.0.2.10\ta.com\t#evil name  - Ombrel Fleetpath\n"
+                         "192.0.2.11\tb.com\t#ok - Ombrel Fleetpath\n"));
     EXPECT_EQ(store.TotalSites(), 2);
     EXPECT_EQ(network.lookups, (QStringList{"www.a.com", "www.b.com", "unknown.com"}));
 
@@ -610,7 +610,7 @@ TEST_F(ImportRunTest, NamesWithLineBreaksNeverAddALineToTheHostsFile) {
         QStringList{write(QStringLiteral("Bookmark.htm"), QByteArray(link, sizeof link - 1))};
     realRun.Run(Browser::Netscape, QString());
     EXPECT_TRUE(::fp::test::SandboxRoot::read(sandbox.windows() + QStringLiteral("/Hosts"))
-                    .endsWith("\r\n192.0.2.10\ta.com\t#bad name x - Ombrel Fleetpath\r\n"));
+                    .endsWith("\n192.0.2.10\ta.com\t#bad name x - Ombrel Fleetpath\n"));
     EXPECT_EQ(store.TotalSites(), 3);
 }
 

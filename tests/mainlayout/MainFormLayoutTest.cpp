@@ -14,13 +14,14 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ const DesignedControl designedControls[] = {
     {"Label3D2", label3D, 2,
      "If you notice things slowing down to a particular website, you can use this to delete that "
      "website and then go back and re-add it to speed it up again."},
-    {"ListView1", "QTreeView", 2, nullptr},
+    {"ListView1", "QTableView", 2, nullptr},
     {"cmdDelete", button, 2, "Delete Site"},
     {"cmdSave", button, 2, "Save List", false, false},
     {"cmdClear", button, 2, "Clear List"},
@@ -386,9 +387,12 @@ TEST_F(MainFormTest, TheChromiumOptionFitsBesideTheDesignedOnes) {
 }
 
 TEST_F(MainFormTest, SiteListIsAFlatSingleRowSelectionList) {
-    const QTreeView* list = form.ListView1;
-    EXPECT_FALSE(list->rootIsDecorated());
-    EXPECT_TRUE(list->uniformRowHeights());
+    const QTableView* list = form.ListView1;
+    // Rows as a report list shows them: no grid, no row numbers, one line each.
+    EXPECT_FALSE(list->showGrid());
+    EXPECT_TRUE(list->verticalHeader()->isHidden());
+    EXPECT_FALSE(list->wordWrap());
+    EXPECT_TRUE(list->horizontalHeader()->stretchLastSection());
     EXPECT_FALSE(list->alternatingRowColors());
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);

@@ -4,9 +4,15 @@
 #include "ui/QuestionAnswer.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
 namespace fp::test {
 namespace {
@@ -18,6 +24,10 @@ const QByteArray kThreeSites("127.0.0.1 localhost\r\n"
 const QString kReloaded = QStringLiteral(
     "The hosts file was changed by another program. The list has been reloaded; nothing was "
     "saved.");
+
+const QString kSystemLines =
+    QStringLiteral("The lines that give this computer its own names (such as localhost) cannot "
+                   "be deleted or changed. Nothing was saved.");
 
 class EditingTest : public MainWindowFixture {
 protected:
@@ -169,6 +179,128 @@ TEST_F(EditingTest, FileChangedSinceTheListWasFilledIsReloadedNotOverwritten) {
         EXPECT_EQ(hosts(), changed);
         EXPECT_EQ(listedRows(), 4);
         EXPECT_EQ(window->store().ListedSites(), 4);
+    }
+}
+
+// What counts as a change of the file since the list was filled: other bytes, whatever their
+// size or the file that holds them. The same bytes are no change, under new times or in a
+// new file, and "Save List" goes ahead.
+TEST_F(EditingTest, OnlyOtherBytesCountAsAChangeOfTheFile) {
+    QByteArray sameSize = kThreeSites;
+    sameSize.replace("192.0.2.11", "192.0.2.12");
+    const QString path = hostsPath();
+    const auto replaceBy = [&](const QByteArray& content) {
+        const QString other = path + QStringLiteral(".new");
+        SandboxRoot::write(other, content);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(other, path));
+    };
+    const auto touch = [&] {
+        const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.toUtf8().constData(), later, 0), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QByteArray content; // the file after the change
+        bool changed;
+        std::int32_t rows; // in the list afterwards
+    };
+    const Case cases[] = {
+        {"other size", [&] { writeHosts(kThreeSites + "10.0.0.1 x\r\n"); },
+         kThreeSites + "10.0.0.1 x\r\n", true, 4},
+        {"same size, other bytes", [&] { writeHosts(sameSize); }, sameSize, true, 3},
+        {"same bytes, new times",
+         [&] {
+             writeHosts(kThreeSites);
+             touch();
+         },
+         kThreeSites, false, 3},
+        {"replaced by a file of the same bytes", [&] { replaceBy(kThreeSites); }, kThreeSites,
+         false, 3},
+        {"replaced by a file of the same size", [&] { replaceBy(sameSize); }, sameSize, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(kThreeSites);
+        window->selectTab(ui::frmMain::EditUrls);
+        c.change();
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        window->cmdSave_Click();
+        ASSERT_TRUE(answers.finished());
+        EXPECT_EQ(answers.seen().last().text(QStringLiteral("lblDone")),
+                  c.changed ? kReloaded : QStringLiteral("Changes have been saved."));
+        EXPECT_EQ(hosts(), c.content);
+        EXPECT_EQ(listedRows(), c.rows);
+    }
+}
+
+// The lines that give the machine its own names stay: "Delete Site" does not delete them and
+// "Save List" does not write an edit of them (nor does a deletion, which writes the list).
+// The program says so and writes nothing.
+TEST_F(EditingTest, TheMachinesOwnNameLinesAreNeitherDeletedNorChanged) {
+    struct Case {
+        const char* what;
+        bool editLocalhost;
+        int deleteRow; // -1: "Save List"
+    };
+    const Case cases[] = {
+        {"deleting 127.0.0.1 localhost", false, 0},
+        {"saving an edit of it", true, -1},
+        {"deleting another row after an edit of it", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(kThreeSites);
+        window->selectTab(ui::frmMain::EditUrls);
+        if (c.editLocalhost)
+            listView()->model()->setData(listView()->model()->index(0, 2), QStringLiteral("mine"));
+        ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
+        if (c.deleteRow >= 0) {
+            selectRow(c.deleteRow);
+            window->cmdDelete_Click(); // no question: a question would fail here
+        } else {
+            window->cmdSave_Click();
+        }
+        ASSERT_TRUE(answers.finished());
+        ASSERT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")), kSystemLines);
+        EXPECT_EQ(hosts(), kThreeSites);
+        EXPECT_EQ(listedRows(), 3);
+    }
+}
+
+// Choosing the tab again shows the file: a list that shows it as it stands stays as it is, with
+// its selection; an edited list, or a changed file, is filled again.
+TEST_F(EditingTest, ChoosingTheTabAgainKeepsAListThatShowsTheFile) {
+    struct Case {
+        const char* what;
+        bool edit;
+        bool changeFile;
+        bool filledAgain;
+    };
+    const Case cases[] = {
+        {"nothing changed", false, false, false},
+        {"an edit in the list", true, false, true},
+        {"another program changed the file", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(kThreeSites);
+        window->selectTab(ui::frmMain::EditUrls);
+        selectRow(2);
+        if (c.edit)
+            listView()->model()->setData(listView()->model()->index(1, 2), QStringLiteral("x"));
+        if (c.changeFile)
+            writeHosts(QByteArray(kThreeSites).replace("#A", "#Z"));
+        QSignalSpy resets(listView()->model(), &QAbstractItemModel::modelReset);
+        window->selectTab(ui::frmMain::SingleUrl);
+        window->selectTab(ui::frmMain::EditUrls);
+        EXPECT_EQ(!resets.isEmpty(), c.filledAgain);
+        EXPECT_EQ(listView()->model()->data(listView()->model()->index(1, 2)).toString(),
+                  c.changeFile ? QStringLiteral("Z") : QStringLiteral("A"));
+        EXPECT_EQ(listView()->currentIndex().row(), c.filledAgain ? -1 : 2);
+        EXPECT_EQ(window->store().ListedSites(), 3);
     }
 }
 

@@ -43,7 +43,8 @@ protected:
         favorite(QStringLiteral("Gamma"), "http://gamma.net/", {192, 0, 2, 3});
     }
     static QByteArray entry(const char* address, const char* host, const char* comment) {
-        return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\r\n";
+        // The file starts empty: its lines end in LF.
+        return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\n";
     }
     static QByteArray threeEntries() {
         return entry("192.0.2.1", "alpha.com", "Alpha") + entry("192.0.2.2", "beta.org", "Beta") +

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 
 #include <functional>
 
@@ -63,7 +63,7 @@ protected:
     }
     QLineEdit* txtURL() const { return child<QLineEdit>("txtURL"); }
     QLineEdit* txtComment() const { return child<QLineEdit>("txtComment"); }
-    QTreeView* listView() const { return child<QTreeView>("ListView1"); }
+    QTableView* listView() const { return child<QTableView>("ListView1"); }
     QTabBar* tabs() const { return child<QTabBar>("TabStrip1"); }
 
     // The rows the site list shows.

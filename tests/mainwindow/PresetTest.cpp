@@ -40,10 +40,11 @@ TEST_F(PresetTest, EveryResolvingHostIsWrittenAndItsEngineListed) {
     resolveAll();
     window->cmdSE_Click();
     const QByteArray written = hosts();
-    EXPECT_EQ(written.count("\r\n"), 26);
+    // The file was empty: its lines end in LF.
+    EXPECT_EQ(written.count("\n"), 26);
     EXPECT_TRUE(written.contains(
         "198.51.100.1\taltavista.com\t#Altavista - Added By Ombrel Fleetpath XP - Ombrel "
-        "Fleetpath\r\n"));
+        "Fleetpath\n"));
     EXPECT_EQ(window->store().TotalSites(), 26);
     EXPECT_EQ(shownLabels().size(), 20);
     EXPECT_TRUE(ui::frmSEDone::Load().isVisible());
@@ -71,8 +72,8 @@ TEST_F(PresetTest, TwoRowEnginesAreListedByTheirLastRow) {
         hosts(),
         "198.51.100.2\tsearch.metacrawler.com\t#Metacrawler - Added By Ombrel Fleetpath XP - "
         "Ombrel "
-        "Fleetpath\r\n198.51.100.3\texcite.com\t#Excite - Added By Ombrel Fleetpath XP - Ombrel "
-        "Fleetpath\r\n");
+        "Fleetpath\n198.51.100.3\texcite.com\t#Excite - Added By Ombrel Fleetpath XP - Ombrel "
+        "Fleetpath\n");
     EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("lblExcite")});
 }
 

@@ -89,10 +89,10 @@ TEST_F(SingleSiteTest, OutcomesOfOneAddition) {
         {"unknown name", QStringLiteral("nowhere.example"), false, answered, kNotFound, {}},
         {"answered", QStringLiteral("http://www.Site.example/index.html"), true, answered,
          QStringLiteral("Website Has Been Added!"),
-         "192.0.2.7\tSite.example\t#Un-named - Ombrel Fleetpath\r\n"},
+         "192.0.2.7\tSite.example\t#Un-named - Ombrel Fleetpath\n"},
         {"silent", QStringLiteral("site.example"), true, silent,
          QStringLiteral("Website Has Been Added!"),
-         "192.0.2.7\tsite.example\t#Un-named - Ombrel Fleetpath\r\n"},
+         "192.0.2.7\tsite.example\t#Un-named - Ombrel Fleetpath\n"},
     };
     for (const Case& c : cases) {
         writeHosts("");

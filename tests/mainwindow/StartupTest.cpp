@@ -91,7 +91,7 @@ TEST_F(StartupTest, SiteOnTheCommandLineIsAddedWhileLoading) {
     ASSERT_TRUE(answers.finished());
     EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblDone")),
               QStringLiteral("Website Has Been Added!"));
-    EXPECT_EQ(hosts(), "192.0.2.10\texample.com\t#example.com - Ombrel Fleetpath\r\n");
+    EXPECT_EQ(hosts(), "192.0.2.10\texample.com\t#example.com - Ombrel Fleetpath\n");
     EXPECT_EQ(window->store().TotalSites(), 1);
 }
 

@@ -344,7 +344,7 @@ TEST_F(TabsAndKeysTest, ControlsAreNamedForAssistiveTechnology) {
     const Case cases[] = {
         {"txtURL", QAccessible::EditableText}, {"txtComment", QAccessible::EditableText},
         {"cmdSingleOK", QAccessible::Button},  {"cmdSE", QAccessible::Button},
-        {"ListView1", QAccessible::Tree},      {"TabStrip1", QAccessible::PageTabList}};
+        {"ListView1", QAccessible::Table},     {"TabStrip1", QAccessible::PageTabList}};
     for (const Case& c : cases) {
         QAccessibleInterface* accessible =
             QAccessible::queryAccessibleInterface(child<QWidget>(c.name));

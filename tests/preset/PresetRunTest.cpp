@@ -32,7 +32,7 @@ protected:
 
 TEST_F(PresetRunTest, ResolvedEnginesAreWrittenShownAndPresented) {
     runPreset();
-    EXPECT_EQ(hosts().count("\r\n"), 2);
+    EXPECT_EQ(hosts().count("\n"), 2); // one line each, ending like the (empty) file's: LF
     EXPECT_EQ(view.results, (QStringList{QStringLiteral("lblGoog"), QStringLiteral("lblSnap")}));
     ASSERT_EQ(view.presented.size(), 1);
     EXPECT_EQ(view.presented[0], view.results);
@@ -67,7 +67,7 @@ TEST_F(PresetRunTest, WindowClosedDuringAWaitEndsTheRunAtTheNextRow) {
     // Google's entry is written first; the window closes during the wait after it.
     QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { view.open = false; }); });
     runPreset();
-    EXPECT_EQ(hosts().count("\r\n"), 1);
+    EXPECT_EQ(hosts().count("\n"), 1);
     EXPECT_TRUE(view.presented.isEmpty());
     EXPECT_FALSE(view.busyState.isBusy());
     EXPECT_LT(network.lookups.size(), static_cast<qsizetype>(preset::presetRows().size()));

@@ -71,7 +71,7 @@ TEST_F(ElevatedWritesTest, LeftoversOfAnInterruptedWriteAreLeftToTheHelper) {
     const QString backup = hosts() + QStringLiteral(".fleetpath-backup");
     test::SandboxRoot::write(backup, "127.0.0.1 localhost\r\n");
     HostsFile::createIfMissing();
-    EXPECT_EQ(HostsFile::read().count(), 2);
+    EXPECT_EQ(HostsFile::read().rows.count(), 2);
     EXPECT_EQ(HostsFile::clear(), 1);
     EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
     EXPECT_TRUE(QFile::exists(backup));

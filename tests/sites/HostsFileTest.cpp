@@ -12,6 +12,9 @@
 
 #include <QSignalSpy>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +63,7 @@ TEST_F(HostsFileTest, OnlyALowerCaseWwwIsDropped) {
         QString host = QString::fromLatin1(given);
         store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString());
         EXPECT_EQ(host, QString::fromLatin1(written));
-        expected += "1.1.1.1\t" + QByteArray(written) + "\t# - Ombrel Fleetpath\r\n";
+        expected += "1.1.1.1\t" + QByteArray(written) + "\t# - Ombrel Fleetpath\n";
     }
     EXPECT_EQ(hostsContent(), expected);
 }
@@ -70,7 +73,7 @@ TEST_F(HostsFileTest, AddingToAFileWithoutAFinalLineEndStartsANewLine) {
     QString host = QStringLiteral("a.example");
     store.Add_To_List(QStringLiteral("1.1.1.1"), host, QStringLiteral("multi\r\nline"));
     EXPECT_EQ(hostsContent(),
-              "127.0.0.1 localhost\r\n1.1.1.1\ta.example\t#multi  line - Ombrel Fleetpath\r\n");
+              "127.0.0.1 localhost\n1.1.1.1\ta.example\t#multi  line - Ombrel Fleetpath\n");
 }
 
 TEST_F(HostsFileTest, AddingWithoutAHostsFileReportsAndChangesNothing) {
@@ -199,7 +202,7 @@ TEST_F(HostsFileTest, ALinkedHostsFileStaysALinkForAdditionsAndSaves) {
     ASSERT_TRUE(store.Save_Urls(list));
     EXPECT_TRUE(QFileInfo(hosts()).isSymLink());
     EXPECT_EQ(test::SandboxRoot::read(real + QStringLiteral("/hosts")),
-              "1.1.1.1\ta.example\t# - Ombrel Fleetpath\r\n");
+              "1.1.1.1\ta.example\t# - Ombrel Fleetpath\n");
     EXPECT_TRUE(readOnly());
 }
 
@@ -250,6 +253,194 @@ TEST_F(HostsFileTest, LargeFilesCountFillAndSaveBeyondSixteenBits) {
     EXPECT_EQ(store.TotalSites(), 150001);
     ASSERT_TRUE(store.Save_Urls(list));
     EXPECT_EQ(hostsContent(), content);
+}
+
+// Rows the list did not change keep their bytes and line ends; rows the program writes end the
+// way the file's lines end (its first line end), whatever that is.
+TEST_F(HostsFileTest, SavedListKeepsItsLinesAndWritesEntriesInTheFilesLineEnds) {
+    struct Case {
+        const char* what;
+        QByteArray content;
+        QByteArray saved;
+    };
+    const auto file = [](const char* e, const char* last) {
+        return "# hosts" + QByteArray(e) + "1.1.1.1\ta\t#A - Ombrel Fleetpath" + e +
+               "0.0.0.0 ads.example" + e + "2.2.2.2\tb\t#B - Ombrel Fleetpath" + last;
+    };
+    const auto expected = [](const char* e, const char* kept) {
+        return "# hosts" + QByteArray(e) + "0.0.0.0\tads2.example\t# - Ombrel Fleetpath" + e +
+               "2.2.2.2\tb\t#B - Ombrel Fleetpath" + kept + "3.3.3.3\tc\t# - Ombrel Fleetpath" + e;
+    };
+    const Case cases[] = {
+        {"LF", file("\n", "\n"), expected("\n", "\n")},
+        {"CR LF", file("\r\n", "\r\n"), expected("\r\n", "\r\n")},
+        {"lone CR", file("\r", "\r"), expected("\r", "\r")},
+        {"no final line end", file("\n", ""), expected("\n", "\n")},
+        {"CR LF first, LF after",
+         "# hosts\r\n1.1.1.1\ta\t#A - Ombrel Fleetpath\n0.0.0.0 ads.example\n"
+         "2.2.2.2\tb\t#B - Ombrel Fleetpath\n",
+         "# hosts\r\n0.0.0.0\tads2.example\t# - Ombrel Fleetpath\r\n"
+         "2.2.2.2\tb\t#B - Ombrel Fleetpath\n3.3.3.3\tc\t# - Ombrel Fleetpath\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(c.content);
+        list.clear();
+        ASSERT_TRUE(store.Fill_List(list));
+        ASSERT_EQ(list.count(), 4);
+        list.removeSite(1);
+        list.setData(list.index(1, SiteListModel::Url), QStringLiteral("ads2.example"));
+        list.appendRow({QStringLiteral("3.3.3.3"), QStringLiteral("c"), QString()});
+        ASSERT_TRUE(store.Save_Urls(list));
+        EXPECT_EQ(hostsContent(), c.saved);
+        // The list now shows the file as written, and saves it unchanged.
+        EXPECT_EQ(list.data(list.index(1, SiteListModel::Desc)).toString(), QString());
+        ASSERT_TRUE(store.Save_Urls(list));
+        EXPECT_EQ(hostsContent(), c.saved);
+    }
+}
+
+// A pinned line ends the way the file's lines end: /etc/hosts keeps its LF.
+TEST_F(HostsFileTest, AddedEntriesEndTheWayTheFilesLinesEnd) {
+    struct Case {
+        QByteArray content;
+        QByteArray after;
+    };
+    const QByteArray entry("1.1.1.1\ta.example\t# - Ombrel Fleetpath");
+    const Case cases[] = {
+        {"", entry + "\n"},
+        {"127.0.0.1 localhost\n", "127.0.0.1 localhost\n" + entry + "\n"},
+        {"127.0.0.1 localhost\r\n::1 localhost\n",
+         "127.0.0.1 localhost\r\n::1 localhost\n" + entry + "\r\n"},
+        {"# mac\r127.0.0.1 localhost\r", "# mac\r127.0.0.1 localhost\r" + entry + "\r"},
+        {"127.0.0.1 localhost", "127.0.0.1 localhost\n" + entry + "\n"},
+    };
+    for (const Case& c : cases) {
+        writeHosts(c.content);
+        QString host = QStringLiteral("a.example");
+        ASSERT_TRUE(store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString()));
+        EXPECT_EQ(hostsContent(), c.after) << c.content.toStdString();
+    }
+}
+
+// The resolver reads the hosts file from the top on every look-up: in a file of more than 1,000
+// lines a new entry goes after the program's last entry among the first 1,000 lines, or else
+// after the leading comment, blank and loop-back lines. Everything else keeps its bytes.
+TEST_F(HostsFileTest, EntriesInALargeFileGoNearTheTop) {
+    const QByteArray leading("# The hosts file\n\n127.0.0.1 localhost\n::1 ip6-localhost\n");
+    const auto blockList = [](int lines, const char* end = "\n") {
+        QByteArray out;
+        for (int i = 0; i < lines; ++i)
+            out += "0.0.0.0 ads" + QByteArray::number(i) + ".example" + end;
+        return out;
+    };
+    const auto pin = [](const char* host, const char* end = "\n") {
+        return "192.0.2.1\t" + QByteArray(host) + "\t# - Ombrel Fleetpath" + end;
+    };
+    struct Case {
+        const char* what;
+        QByteArray before; // the new entry goes between these two
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"a file of 1,000 lines is appended to", leading + blockList(996), ""},
+        {"first pin in a large file", leading, blockList(1000)},
+        {"a later pin follows the program's last entry among the first 1,000 lines",
+         leading + pin("one.example") + blockList(500) + pin("late.example"), blockList(1000)},
+        {"pins after line 1,000 are passed over", leading, blockList(1200) + pin("old.example")},
+        {"CR LF", "# hosts\r\n" + pin("one.example", "\r\n"), blockList(1000, "\r\n")},
+        {"leading lines to the end", "# a\n" + QByteArray("#\n").repeated(1000) + "# last", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(c.before + c.after);
+        ::chmod(hosts().toUtf8().constData(), 0444);
+        QString host = QStringLiteral("new.example");
+        store.setTotalSites(0);
+        ASSERT_TRUE(store.Add_To_List(QStringLiteral("192.0.2.1"), host, QString()));
+        const char* end = c.before.contains("\r\n") ? "\r\n" : "\n";
+        const QByteArray entry = pin("new.example", end);
+        const QByteArray ended = c.before.endsWith('\n') || c.before.isEmpty() ? "" : "\n";
+        EXPECT_EQ(hostsContent(), c.before + ended + entry + c.after);
+        EXPECT_TRUE(readOnly());
+        EXPECT_EQ(store.TotalSites(), 1);
+    }
+
+    // The next pin of a file whose pins sat after line 1,000 follows the first one near the top.
+    writeHosts(leading + blockList(1200) + pin("old.example"));
+    for (const char* host : {"first.example", "second.example"}) {
+        QString added = QString::fromLatin1(host);
+        ASSERT_TRUE(store.Add_To_List(QStringLiteral("192.0.2.1"), added, QString()));
+    }
+    EXPECT_EQ(hostsContent(), leading + pin("first.example") + pin("second.example") +
+                                  blockList(1200) + pin("old.example"));
+}
+
+// The resident memory now and its peak since the last reset, in MB.
+double statusMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0.0;
+}
+
+// What a step takes at its peak over what the process held before it, in MB.
+template <class Step> double peakMegabytesOf(Step&& step) {
+    // From here on VmHWM is the peak of what follows.
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+    const double before = statusMegabytes("VmRSS:");
+    step();
+    return statusMegabytes("VmHWM:") - before;
+}
+
+// A list of empty lines takes about as much memory as the file, not twenty times as much; a
+// save of it never holds the content whole, nor does an addition to a large file.
+TEST_F(HostsFileTest, EmptyLinesAreFilledSavedAndAddedToInMemoryOfAtMostTheFilesSize) {
+    const qsizetype bytes = 16 * 1024 * 1024;
+    const double file = 16;
+    writeHosts(QByteArray(bytes, '\n'));
+    EXPECT_LT(peakMegabytesOf([&] { ASSERT_TRUE(store.Fill_List(list)); }), 2 * file + 8)
+        << "MB over the start, for a file of 16 MB";
+    EXPECT_EQ(list.count(), bytes);
+    // The written lines' index (a byte a line here) beside the list's own, and no content.
+    EXPECT_LT(peakMegabytesOf([&] { ASSERT_TRUE(store.Save_Urls(list)); }), file + 8)
+        << "MB over the filled list";
+    list.clear();
+
+    // An entry near the top: the file's first lines are read, the rest streams through.
+    const QByteArray top = "127.0.0.1 localhost\n0.0.0.0 ads.example\n";
+    writeHosts(top + QByteArray(bytes, '\n'));
+    const QByteArray entry = "192.0.2.1\tnew.example\t# - Ombrel Fleetpath\n";
+    QString host = QStringLiteral("new.example");
+    const auto add = [&] {
+        ASSERT_TRUE(store.Add_To_List(QStringLiteral("192.0.2.1"), host, QString()));
+    };
+    EXPECT_LT(peakMegabytesOf(add), 8) << "MB over the start";
+    EXPECT_TRUE(hostsContent().startsWith("127.0.0.1 localhost\n" + entry + "0.0.0.0"));
+    // A file of nothing but leading blank lines takes the entry at its end, and is read once.
+    writeHosts(QByteArray(bytes, '\n'));
+    EXPECT_LT(peakMegabytesOf(add), file + 8) << "MB over the start";
+    EXPECT_TRUE(hostsContent().endsWith("\n\n" + entry));
+}
+
+// Rows read their lines from the file when they are shown: a file that another program
+// shortens meanwhile shows empty rows, and writing the list fails without writing.
+TEST_F(HostsFileTest, RowsOfAFileShortenedUnderfootShowNothingAndAreNotWritten) {
+    const QByteArray content = test::largeHostsFile(1000, test::LargeHosts::Entries);
+    writeHosts(content);
+    ASSERT_TRUE(store.Fill_List(list));
+    ASSERT_TRUE(QFile::resize(hosts(), 100));
+    EXPECT_EQ(list.data(list.index(999, SiteListModel::Url)).toString(), QString());
+    EXPECT_EQ(list.data(list.index(0, SiteListModel::Url)).toString(),
+              QStringLiteral("site0.example.com"));
+    EXPECT_FALSE(store.Save_Urls(list));
+    EXPECT_TRUE(lastErrorText().contains(QStringLiteral("Error (57)")));
+    EXPECT_EQ(hostsContent(), content.left(100));
 }
 
 TEST_F(HostsFileTest, HostsPathThatIsAFolderIsReportedNotFatal) {

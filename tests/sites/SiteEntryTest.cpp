@@ -14,19 +14,19 @@ namespace {
 
 const QString kNbsp(QChar(0x00A0));
 
-TEST(SiteEntry, LineIsAddressHostCommentAndMarker) {
+TEST(SiteEntry, LineIsAddressHostCommentMarkerAndTheFilesLineEnd) {
     EXPECT_EQ(formatSiteEntry(QStringLiteral("192.0.2.10"), QStringLiteral("example.com"),
-                              QStringLiteral("Home")),
+                              QStringLiteral("Home"), LineEnd::CrLf),
               QByteArray("192.0.2.10\texample.com\t#Home - Ombrel Fleetpath\r\n"));
-    EXPECT_EQ(
-        formatSiteEntry(QStringLiteral("192.0.2.10"), QStringLiteral("example.com"), QString()),
-        QByteArray("192.0.2.10\texample.com\t# - Ombrel Fleetpath\r\n"));
+    EXPECT_EQ(formatSiteEntry(QStringLiteral("192.0.2.10"), QStringLiteral("example.com"),
+                              QString(), LineEnd::Lf),
+              QByteArray("192.0.2.10\texample.com\t# - Ombrel Fleetpath\n"));
 }
 
 TEST(SiteEntry, LineBreaksInFieldsBecomeBlanks) {
-    const QByteArray line =
-        formatSiteEntry(QStringLiteral("1.2.3.4\r\n"), QStringLiteral("a\nb"),
-                        QStringLiteral("x\r\n127.0.0.1 evil") + QChar(0) + QStringLiteral("y"));
+    const QByteArray line = formatSiteEntry(
+        QStringLiteral("1.2.3.4\r\n"), QStringLiteral("a\nb"),
+        QStringLiteral("x\r\n127.0.0.1 evil") + QChar(0) + QStringLiteral("y"), LineEnd::CrLf);
     EXPECT_EQ(line, QByteArray("1.2.3.4  \ta b\t#x  127.0.0.1 evil y - Ombrel Fleetpath\r\n"));
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_EQ(line.count('\r'), 1);
@@ -115,7 +115,7 @@ TEST(SiteList, EditedRowsAreWrittenAsSiteEntries) {
     EXPECT_TRUE(list.isEdited(0));
     EXPECT_FALSE(list.isEdited(1));
     EXPECT_EQ(list.toBytes(),
-              QByteArray("127.0.0.1\tlocalhost\t#loop - Ombrel Fleetpath\r\n# keep\n"));
+              QByteArray("127.0.0.1\tlocalhost\t#loop - Ombrel Fleetpath\n# keep\n"));
 }
 
 TEST(SiteList, EditedAndAddedRowsShowLineBreaksAsTheFileWillHoldThem) {

@@ -38,17 +38,35 @@ TEST(SystemNames, LoopBackLinesOfTheMachinesOwnNamesAreKept) {
 
 class ClearTest : public test::ProgramFixture {};
 
+// The kept lines keep their bytes, line ends included, whatever the line ends are.
 TEST_F(ClearTest, KeepsTheSystemLinesAsWrittenAndCountsThem) {
-    test::SandboxRoot::write(sandbox.windows() + QStringLiteral("/Hosts"),
-                             "127.0.0.1\tlocalhost\n"
-                             "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\r\n"
-                             "# a comment\n"
-                             "::1 ip6-localhost ip6-loopback\n"
-                             "10.0.0.1 intranet\n");
-    EXPECT_EQ(HostsFile::clear(), 2);
-    EXPECT_EQ(test::SandboxRoot::read(sandbox.windows() + QStringLiteral("/Hosts")),
-              "127.0.0.1\tlocalhost\r\n::1 ip6-localhost ip6-loopback\r\n");
-    EXPECT_EQ(HostsFile::clear(), 2); // clearing again changes nothing
+    struct Case {
+        const char* what;
+        QByteArray content;
+        QByteArray kept;
+        std::int32_t lines;
+    };
+    const Case cases[] = {
+        {"LF",
+         "127.0.0.1\tlocalhost\n"
+         "93.184.215.14\texample.com\t#Example - Ombrel Fleetpath\r\n"
+         "# a comment\n"
+         "::1 ip6-localhost ip6-loopback\n"
+         "10.0.0.1 intranet\n",
+         "127.0.0.1\tlocalhost\n::1 ip6-localhost ip6-loopback\n", 2},
+        {"mixed, no final line end",
+         "127.0.0.1 localhost\r\n10.0.0.1 a\r::1 localhost\r127.0.1.1 localhost6",
+         "127.0.0.1 localhost\r\n::1 localhost\r127.0.1.1 localhost6", 3},
+    };
+    const QString hosts = sandbox.windows() + QStringLiteral("/Hosts");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SandboxRoot::write(hosts, c.content);
+        EXPECT_EQ(HostsFile::clear(), c.lines);
+        EXPECT_EQ(test::SandboxRoot::read(hosts), c.kept);
+        EXPECT_EQ(HostsFile::clear(), c.lines); // clearing again changes nothing
+        EXPECT_EQ(test::SandboxRoot::read(hosts), c.kept);
+    }
 }
 
 } // namespace

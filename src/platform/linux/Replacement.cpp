@@ -27,6 +27,8 @@ namespace {
 
 // The piece of content moved at a time: every pass over a file costs this much memory.
 constexpr qsizetype kChunk = 64 * 1024;
+// The piece of new content written at a time: fewer, larger writes of what the source yields.
+constexpr qsizetype kSpoolPiece = 1024 * 1024;
 
 // ---- Digests ---------------------------------------------------------------------------
 
@@ -259,23 +261,22 @@ void removeRecords(const QString& target) {
     syncFolder(folderOf(target));
 }
 
-// The new content, streamed into a temporary file beside the target and flushed.
+// The new content, streamed into a temporary file beside the target. It is flushed by the step
+// that puts it in place, once its mode is set too: one flush for content and mode.
 struct Spool {
     Temporary file;
 };
 
 Spool spoolContent(const QString& target, Source& content, bool targetExists) {
     Temporary temp = temporaryBeside(target, targetExists);
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+    QByteArray buffer(kSpoolPiece, Qt::Uninitialized);
     for (;;) {
-        const qsizetype got = content.read(buffer.data(), kChunk);
+        const qsizetype got = content.read(buffer.data(), kSpoolPiece);
         if (got <= 0)
             break;
         if (const int code = writeAll(temp.fd(), buffer.constData(), got))
             fail(target, code);
     }
-    if (::fsync(temp.fd()) != 0)
-        fail(target);
     return {std::move(temp)};
 }
 
@@ -351,6 +352,8 @@ void writeInPlace(const QString& target, Spool& spool, mode_t mode) {
             throw RuntimeError(err::PathFileAccessError,
                                QStringLiteral("%1: another write of %2 is under way")
                                    .arg(err::description(err::PathFileAccessError), target));
+    if (::fsync(spool.file.fd()) != 0)
+        fail(target);
     const FileHandle current = openRegular(target, O_RDONLY);
     const mode_t oldMode = statRegular(current.get(), target).st_mode & 07777;
     // Only a write in place pays for the digests, by a pass over each content.
