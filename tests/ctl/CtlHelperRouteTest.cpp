@@ -80,7 +80,7 @@ TEST(CtlHelperRouteTest, AnOrdinaryUserWritesThroughTheHelper) {
                                           : QByteArray("localhost is already pinned to "
                                                        "127.0.0.1; nothing was changed.\n"));
                 EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")),
-                          kSystemHosts + "127.0.0.1\tlocalhost\t#Un-named - Ombrel Fleetpath\r\n");
+                          kSystemHosts + "127.0.0.1\tlocalhost\t#Un-named - Ombrel Fleetpath\n");
             }
             for (int time = 0; time < 2; ++time) {
                 const QByteArray said = ctl(

@@ -22,7 +22,7 @@ struct CtlRun {
 };
 
 QByteArray entry(const char* address, const char* host, const char* comment = "Un-named") {
-    return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\r\n";
+    return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\n";
 }
 
 const QByteArray kSystemLines = "# the machine's own\n127.0.0.1 localhost\n::1 ip6-localhost\n";

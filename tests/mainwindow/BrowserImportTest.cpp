@@ -21,7 +21,7 @@ namespace fp::test {
 namespace {
 
 QByteArray entry(const char* address, const char* host, const char* comment) {
-    return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\r\n";
+    return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\n";
 }
 
 // The sites of the Firefox fixture, in the order the browser shows them (".io" is dropped).
