@@ -78,11 +78,7 @@ void SiteListModel::appendFileRows(SiteList rows, FileFingerprint source) {
     m_source = std::move(source);
     if (count() == 0) {
         // A fresh fill: the view lays the rows out once.
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_lastRow.reset();
-        m_showsSource = true;
-        endResetModel();
+        resetToFileRows(std::move(rows));
         return;
     }
     edited();
@@ -97,11 +93,7 @@ void SiteListModel::showWritten(SiteList rows, FileFingerprint source) {
     const bool hadEdits = !m_showsSource;
     m_source = std::move(source);
     if (rows.count() != count()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_lastRow.reset();
-        m_showsSource = true;
-        endResetModel();
+        resetToFileRows(std::move(rows));
         return;
     }
     m_rows = std::move(rows);
@@ -111,6 +103,14 @@ void SiteListModel::showWritten(SiteList rows, FileFingerprint source) {
     if (hadEdits && count() > 0)
         emit dataChanged(index(0, 0), index(count() - 1, columnCount() - 1),
                          {Qt::DisplayRole, Qt::EditRole});
+}
+
+void SiteListModel::resetToFileRows(SiteList rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_lastRow.reset();
+    m_showsSource = true;
+    endResetModel();
 }
 
 void SiteListModel::appendRow(SiteColumns columns) {

@@ -51,6 +51,8 @@ private:
     // Rows are shown column by column: the columns of the row read last are kept.
     const SiteColumns& columnsOf(int row) const;
     void edited();
+    // Shows the file's rows, as they are, in place of whatever the list held.
+    void resetToFileRows(SiteList rows);
 
     SiteList m_rows;
     FileFingerprint m_source;
