@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "SandboxFolderTest.h"
 #include "platform/RuntimeError.h"
 #include "support/FileSizeLimit.h"
 #include "support/SandboxRoot.h"
@@ -18,23 +19,7 @@ namespace {
 namespace files = platform::files;
 using test::SandboxRoot;
 
-class FilesTest : public ::testing::Test {
-protected:
-    SandboxRoot sandbox;
-    QString file(const char* name) const {
-        return sandbox.windows() + QLatin1Char('/') + QLatin1String(name);
-    }
-
-    static mode_t modeOf(const QString& path) {
-        struct stat info {};
-        ::stat(path.toUtf8().constData(), &info);
-        return info.st_mode & 07777;
-    }
-    // Names in the folder, so a leftover temporary file shows.
-    QStringList folderNames() const {
-        return QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden);
-    }
-};
+class FilesTest : public test::SandboxFolderTest {};
 
 using test::FileSizeLimit;
 

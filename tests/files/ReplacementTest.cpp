@@ -1,4 +1,5 @@
 #include "platform/Replacement.h"
+#include "SandboxFolderTest.h"
 #include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "support/FileSizeLimit.h"
@@ -29,22 +30,8 @@ namespace replacement = platform::replacement;
 using test::FileSizeLimit;
 using test::SandboxRoot;
 
-class ReplacementTest : public ::testing::Test {
+class ReplacementTest : public test::SandboxFolderTest {
 protected:
-    SandboxRoot sandbox;
-    QString file(const char* name) const {
-        return sandbox.windows() + QLatin1Char('/') + QLatin1String(name);
-    }
-
-    static mode_t modeOf(const QString& path) {
-        struct stat info {};
-        ::stat(path.toUtf8().constData(), &info);
-        return info.st_mode & 07777;
-    }
-    // Names in the folder, so a leftover temporary file shows.
-    QStringList folderNames() const {
-        return QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden);
-    }
     void emptyFolder() const {
         for (const QString& name : folderNames())
             QFile::remove(sandbox.windows() + QLatin1Char('/') + name);
