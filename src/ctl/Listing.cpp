@@ -5,10 +5,22 @@
 #include "sites/SiteEntry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace fp::ctl {
 
 namespace {
+
+// Where the byte first occurs from `from` on, or -1: memchr straight away, since this runs
+// several times on every line of the file.
+qsizetype find(QByteArrayView text, char c, qsizetype from = 0) {
+    if (from >= text.size())
+        return -1;
+    const void* found = std::memchr(text.data() + from, c, static_cast<size_t>(text.size() - from));
+    return found ? static_cast<const char*>(found) - text.data() : -1;
+}
 
 bool isAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -19,9 +31,19 @@ bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+// Eight bytes at a time: this runs on every line of the file.
 bool isPlainAscii(QByteArrayView line) {
-    return std::all_of(line.begin(), line.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t any = 0;
+    qsizetype at = 0;
+    for (; at + 8 <= line.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + at, sizeof word);
+        any |= word;
+    }
+    for (; at < line.size(); ++at)
+        any |= static_cast<unsigned char>(line[at]);
+    return (any & kHighBits) == 0;
 }
 
 bool isControl(char c) {
@@ -52,10 +74,16 @@ QByteArrayView view(const std::string& text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
+// A line with the marker that splitEntry may split: one with TABs (most lines of a large file
+// have none, and are spared the search).
+bool mayBeTheProgramsEntry(QByteArrayView line) {
+    return find(line, '\t') >= 0 && line.contains(QByteArrayView(sites::kMarker));
+}
+
 // A line the program wrote, split as Parse_String splits it (ASCII: TABs only).
 bool splitEntry(QByteArrayView line, ListedRow& row) {
-    const qsizetype p1 = line.indexOf('\t');
-    const qsizetype p2 = p1 < 0 ? -1 : line.indexOf('\t', p1 + 1);
+    const qsizetype p1 = find(line, '\t');
+    const qsizetype p2 = p1 < 0 ? -1 : find(line, '\t', p1 + 1);
     if (p2 < 0)
         return false;
     QByteArrayView address = line.first(p1);
@@ -74,52 +102,66 @@ bool splitEntry(QByteArrayView line, ListedRow& row) {
 // Any other line: its blank-separated fields before the "#" (the first the address, the rest
 // the host names, joined by single blanks), the comment after it.
 void splitOther(QByteArrayView line, ListedRow& row) {
-    const qsizetype hash = line.indexOf('#');
+    const qsizetype hash = find(line, '#');
     const QByteArrayView entry = hash < 0 ? line : line.first(hash);
     row.comment =
         hash < 0 ? QByteArrayView() : trimmed(printable(line.sliced(hash + 1), row.storage[2]));
     row.address = {};
     row.host = {};
-    std::string& joined = row.storage[1];
     bool viewsTheLine = true; // the host names are the line's bytes from the first to the last
     qsizetype at = 0;
     qsizetype hostStart = -1;
-    while (at < entry.size()) {
-        qsizetype start = at;
+    const auto fieldFrom = [&entry](qsizetype from) {
+        qsizetype start = from;
         while (start < entry.size() && isBlankOrControl(entry[start]))
             ++start;
         qsizetype end = start;
         while (end < entry.size() && !isBlankOrControl(entry[end]))
             ++end;
-        if (end == start)
-            break;
-        const QByteArrayView field = entry.sliced(start, end - start);
-        if (row.address.isEmpty()) {
+        return entry.sliced(start, end - start);
+    };
+    for (QByteArrayView field = fieldFrom(0); !field.isEmpty(); field = fieldFrom(at)) {
+        const qsizetype start = field.data() - entry.data();
+        if (row.address.isEmpty())
             row.address = field;
-        } else if (hostStart < 0) {
+        else if (hostStart < 0)
             hostStart = start;
-            joined.assign(field.data(), static_cast<size_t>(field.size()));
-        } else {
-            // Only single blanks between names keep the line's own bytes.
+        else // only single blanks between names keep the line's own bytes
             viewsTheLine = viewsTheLine && start - at == 1 && entry[at] == ' ';
-            joined += ' ';
-            joined.append(field.data(), static_cast<size_t>(field.size()));
-        }
-        at = end;
+        at = start + field.size();
     }
-    if (hostStart >= 0)
-        row.host = viewsTheLine ? entry.sliced(hostStart, at - hostStart) : view(joined);
+    if (hostStart < 0)
+        return;
+    row.host = entry.sliced(hostStart, at - hostStart);
+    if (viewsTheLine)
+        return;
+    std::string& joined = row.storage[1];
+    joined.clear();
+    for (QByteArrayView field = fieldFrom(hostStart); !field.isEmpty();
+         field = fieldFrom(field.data() - entry.data() + field.size())) {
+        if (!joined.empty())
+            joined += ' ';
+        joined.append(field.data(), static_cast<size_t>(field.size()));
+    }
+    row.host = view(joined);
 }
 
 void append(std::string& out, QByteArrayView bytes) {
     out.append(bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
-void appendColumn(std::string& out, QByteArrayView column) {
-    const size_t start = out.size();
-    append(out, column);
-    if (column.contains('\t'))
-        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\t', ' ');
+// Copies the column to `into` with its TABs shown as blanks; returns the end of the copy.
+char* putColumn(char* into, QByteArrayView column) {
+    std::memcpy(into, column.data(), static_cast<size_t>(column.size()));
+    char* const end = into + column.size();
+    if (find(column, '\t') >= 0)
+        std::replace(into, end, '\t', ' ');
+    return end;
+}
+
+char* put(char* into, QByteArrayView bytes) {
+    std::memcpy(into, bytes.data(), static_cast<size_t>(bytes.size()));
+    return into + bytes.size();
 }
 
 bool needsEscape(char c) {
@@ -149,14 +191,6 @@ void appendJsonString(std::string& out, QByteArrayView text) {
     out += '"';
 }
 
-template <class Visit> void forEachRow(QByteArrayView content, Visit&& visit) {
-    ListedRow row;
-    sites::forEachLine(content, [&](const sites::LineSpan& span) {
-        if (listedRow(content.sliced(span.start, span.end - span.start), row))
-            visit(row);
-    });
-}
-
 } // namespace
 
 bool listedRow(QByteArrayView line, ListedRow& row) {
@@ -166,92 +200,96 @@ bool listedRow(QByteArrayView line, ListedRow& row) {
         const QString* texts[] = {&columns.address, &columns.host, &columns.comment};
         for (int i = 0; i < 3; ++i)
             row.storage[i] = texts[i]->toStdString();
+        // Only a comment may keep a TAB (see appendText).
+        std::replace(row.storage[0].begin(), row.storage[0].end(), '\t', ' ');
+        std::replace(row.storage[1].begin(), row.storage[1].end(), '\t', ' ');
         row.address = view(row.storage[0]);
         row.host = view(row.storage[1]);
         row.comment = view(row.storage[2]);
-    } else if (!((row.pinned || line.contains(QByteArrayView(sites::kMarker))) &&
-                 splitEntry(line, row))) {
+    } else if (!((row.pinned || mayBeTheProgramsEntry(line)) && splitEntry(line, row))) {
         splitOther(line, row);
     }
     return !row.address.isEmpty();
 }
 
+Listing::Listing(Format format, ListingSink write) : m_format(format), m_write(std::move(write)) {
+    m_out.reserve(kChunk + 4096);
+    if (m_format == Format::Json)
+        m_out += '[';
+}
+
+void Listing::line(QByteArrayView line) {
+    if (!listedRow(line, m_row))
+        return;
+    if (m_format == Format::Text)
+        appendText(m_row);
+    else
+        appendJson(m_row);
+    ++m_rows;
+    if (m_out.size() >= kChunk)
+        flush();
+}
+
+void Listing::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_format == Format::Json)
+        m_out += m_rows == 0 ? "]\n" : "\n]\n";
+    flush();
+}
+
+void Listing::appendText(const ListedRow& row) {
+    // The row's size is known: the output grows once per row, and the columns are copied in.
+    const QByteArrayView kind = row.pinned ? "\tpinned\t" : "\tother\t";
+    const size_t start = m_out.size();
+    m_out.resize(start + static_cast<size_t>(row.address.size() + 1 + row.host.size() +
+                                             kind.size() + row.comment.size() + 1));
+    // The address and the host never hold a TAB: the fields of a line are split at them.
+    char* at = put(m_out.data() + start, row.address);
+    *at++ = '\t';
+    at = put(at, row.host);
+    at = put(at, kind);
+    at = putColumn(at, row.comment);
+    *at = '\n';
+}
+
+void Listing::appendJson(const ListedRow& row) {
+    m_out += m_rows == 0 ? "\n  {\"address\": " : ",\n  {\"address\": ";
+    appendJsonString(m_out, row.address);
+    m_out += ", \"host\": ";
+    appendJsonString(m_out, row.host);
+    m_out += ", \"comment\": ";
+    appendJsonString(m_out, row.comment);
+    m_out += row.pinned ? ", \"pinned\": true}" : ", \"pinned\": false}";
+}
+
+void Listing::flush() {
+    if (!m_out.empty())
+        m_write(QByteArrayView(m_out.data(), static_cast<qsizetype>(m_out.size())));
+    m_out.clear();
+}
+
 namespace {
 
-// Collects the output and hands it on in pieces, so that a large listing never sits whole in
-// memory.
-class Chunks {
-public:
-    explicit Chunks(const ListingSink& write) : m_write(write) { m_out.reserve(kChunk + 4096); }
-    ~Chunks() { flush(); }
-    Chunks(const Chunks&) = delete;
-    Chunks& operator=(const Chunks&) = delete;
-
-    std::string& out() { return m_out; }
-    void rowDone() {
-        if (m_out.size() >= kChunk)
-            flush();
-    }
-
-private:
-    static constexpr size_t kChunk = 64 * 1024;
-    void flush() {
-        if (!m_out.empty())
-            m_write(QByteArrayView(m_out.data(), static_cast<qsizetype>(m_out.size())));
-        m_out.clear();
-    }
-
-    const ListingSink& m_write;
-    std::string m_out;
-};
-
-QByteArray collected(void (*list)(QByteArrayView, const ListingSink&), QByteArrayView content) {
+QByteArray listed(Listing::Format format, QByteArrayView content) {
     QByteArray all;
-    list(content, [&all](QByteArrayView piece) { all.append(piece); });
+    Listing listing(format, [&all](QByteArrayView piece) { all.append(piece); });
+    sites::forEachLine(content, [&](const sites::LineSpan& span) {
+        listing.line(content.sliced(span.start, span.length()));
+    });
+    listing.finish();
     return all;
 }
 
 } // namespace
 
-void listAsText(QByteArrayView content, const ListingSink& write) {
-    Chunks chunks(write);
-    std::string& out = chunks.out();
-    forEachRow(content, [&](const ListedRow& row) {
-        appendColumn(out, row.address);
-        out += '\t';
-        appendColumn(out, row.host);
-        out += row.pinned ? "\tpinned\t" : "\tother\t";
-        appendColumn(out, row.comment);
-        out += '\n';
-        chunks.rowDone();
-    });
-}
-
-void listAsJson(QByteArrayView content, const ListingSink& write) {
-    Chunks chunks(write);
-    std::string& out = chunks.out();
-    out += '[';
-    bool first = true;
-    forEachRow(content, [&](const ListedRow& row) {
-        out += first ? "\n  {\"address\": " : ",\n  {\"address\": ";
-        first = false;
-        appendJsonString(out, row.address);
-        out += ", \"host\": ";
-        appendJsonString(out, row.host);
-        out += ", \"comment\": ";
-        appendJsonString(out, row.comment);
-        out += row.pinned ? ", \"pinned\": true}" : ", \"pinned\": false}";
-        chunks.rowDone();
-    });
-    out += first ? "]\n" : "\n]\n";
-}
-
 QByteArray listAsText(QByteArrayView content) {
-    return collected(&listAsText, content);
+    return listed(Listing::Format::Text, content);
 }
 
 QByteArray listAsJson(QByteArrayView content) {
-    return collected(&listAsJson, content);
+    return listed(Listing::Format::Json, content);
 }
 
 } // namespace fp::ctl

@@ -1,22 +1,24 @@
 #include "ctl/Commands.h"
-#include "platform/Elevation.h"
+#include "platform/Launcher.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
+namespace {
+
+// `refresh` is carried out by the program beside this one that links the resolver and the
+// probe, so that every other command starts without loading their libraries.
+int handOverRefresh(const fp::ctl::Invocation&, fp::ctl::Console&) {
+    QStringList arguments = QCoreApplication::arguments();
+    const QString program = fp::platform::libraryProgram(QStringLiteral("fleetpathctl-refresh"));
+    fp::platform::runInPlace(program, arguments);
+}
+
+} // namespace
 
 // fleetpathctl: the hosts file's pins from a terminal or a script. No window, no display and
 // no instance lock: it may run beside the program, and its writes check that the file still
 // holds what they read.
 int main(int argc, char* argv[]) {
-    // The elevation's helper process and the look-ups wait on the event loop's sources.
-    QCoreApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    fp::ctl::Console console(stdout, stderr, stdin);
-    const int status = fp::ctl::runCommandLine(arguments, console);
-    // The helper ends once its input closes; pkexec runs as root and cannot be ended from here.
-    fp::platform::elevation().endSession();
-    std::fflush(stdout);
-    return status;
+    return fp::ctl::commandLineMain(argc, argv, &handOverRefresh);
 }

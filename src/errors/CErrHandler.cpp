@@ -243,3 +243,5 @@ void ErrorHandlerLifetime::release() {
 }
 
 } // namespace fp
+
+#include "moc_CErrHandler.cpp"

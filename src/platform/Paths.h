@@ -33,8 +33,10 @@ ProgramPlaces placesFor(const QString& executableFolder);
 // The help document the Help File tab opens.
 QString helpDocument();
 
-// The privileged hosts helper: beside the executable in a build tree, in the library
-// executables (../libexec/fleetpath) of an installed program.
+// One of the program's own executables that only it starts: beside the running executable in a
+// build tree, in the library executables (../libexec/fleetpath) of an installed program.
+QString libraryProgram(const QString& name);
+// The privileged hosts helper, such a program.
 QString hostsHelperProgram();
 
 // Joins a folder and a name with one separator.

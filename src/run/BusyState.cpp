@@ -29,3 +29,5 @@ BusyState::Hold::~Hold() {
 }
 
 } // namespace fp::run
+
+#include "moc_BusyState.cpp"

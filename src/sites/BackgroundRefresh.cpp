@@ -60,3 +60,5 @@ void BackgroundRefresh::reportProgress(int judged, int total) {
 }
 
 } // namespace fp::sites
+
+#include "moc_BackgroundRefresh.cpp"

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace fp::sites::HostsFile {
 
@@ -283,6 +284,37 @@ FileRows read() {
     const QString file = path();
     recover(file);
     return readRows(file);
+}
+
+void streamLines(const std::function<void(QByteArrayView line)>& visit) {
+    const QString file = path();
+    recover(file);
+    files::FileReader reader = files::FileReader::open(file);
+    // The buffer holds the line still open (which may have begun pieces ago) and the piece
+    // just read after it; `base` is the file offset of its first byte.
+    std::vector<char> buffer(kReadPiece);
+    qint64 base = 0;
+    qint64 openLine = 0;
+    qsizetype used = 0;
+    const auto take = [&](const LineSpan& line) {
+        visit(QByteArrayView(buffer.data() + (line.start - base), line.length()));
+        openLine = line.start + line.fullLength();
+    };
+    LineSplitter splitter;
+    for (;;) {
+        const auto done = static_cast<qsizetype>(openLine - base);
+        std::memmove(buffer.data(), buffer.data() + done, static_cast<size_t>(used - done));
+        used -= done;
+        base = openLine;
+        if (buffer.size() < static_cast<size_t>(used + kReadPiece))
+            buffer.resize(static_cast<size_t>(used + kReadPiece));
+        const qint64 got = reader.read(buffer.data() + used, kReadPiece);
+        if (got == 0)
+            break;
+        splitter.feed(QByteArrayView(buffer.data() + used, got), take);
+        used += got;
+    }
+    splitter.finish(take);
 }
 
 bool holds(FileFingerprint& fingerprint) {

@@ -3,9 +3,11 @@
 #include "sites/FileFingerprint.h"
 #include "sites/SiteList.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace fp::platform::replacement {
 class Source;
@@ -36,6 +38,10 @@ std::int32_t countSites();
 // The rows of the file, read in one pass that finds the lines and takes the fingerprint; the
 // file stays open for the rows to read their lines when they are shown or written.
 FileRows read();
+
+// Calls visit with each line of the file, without its line end, as the file streams past
+// through a reused buffer; a line is handed over whole however the pieces fall.
+void streamLines(const std::function<void(QByteArrayView line)>& visit);
 
 // True when the file still holds what the fingerprint describes. Its stamp answers alone when
 // it can; otherwise the file is read once for its digest, and a match lets the file's new

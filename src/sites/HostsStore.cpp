@@ -78,3 +78,5 @@ void HostsStore::countSitesAtStartUp() {
 }
 
 } // namespace fp::sites
+
+#include "moc_HostsStore.cpp"

@@ -58,3 +58,5 @@ bool ICMP::DoPing(QString host) {
 }
 
 } // namespace fp::sites
+
+#include "moc_ICMP.cpp"

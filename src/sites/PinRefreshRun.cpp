@@ -152,3 +152,5 @@ void PinRefreshRun::end() {
 }
 
 } // namespace fp::sites
+
+#include "moc_PinRefreshRun.cpp"

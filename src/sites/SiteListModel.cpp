@@ -137,3 +137,5 @@ void SiteListModel::clear() {
 }
 
 } // namespace fp::sites
+
+#include "moc_SiteListModel.cpp"

@@ -33,6 +33,7 @@ expect /usr/share/doc/fleetpath/copyright
 expect /usr/share/doc/fleetpath/changelog.gz
 expect /usr/share/fleetpath/help/index.html
 expect /usr/libexec/fleetpath/fleetpath-hosts-helper
+expect /usr/libexec/fleetpath/fleetpathctl-refresh
 expect /usr/share/polkit-1/actions/com.ombrel.fleetpath.policy
 
 # pkexec runs the helper only where the policy names it.
@@ -60,6 +61,14 @@ version=$("$ROOT/usr/bin/fleetpath" --version)
 [ "$version" = "Fleetpath 3.0.0" ] || { echo "--version printed: $version"; status=1; }
 version=$("$ROOT/usr/bin/fleetpathctl" --version)
 [ "$version" = "fleetpathctl 3.0.0" ] || { echo "fleetpathctl --version printed: $version"; status=1; }
+# fleetpathctl hands a refresh to the installed fleetpathctl-refresh: with no pins in a sandboxed
+# hosts file it asks nothing and succeeds.
+mkdir -p "$SCRATCH/sandbox/windows"
+printf '127.0.0.1 localhost\n' >"$SCRATCH/sandbox/windows/Hosts"
+FLEETPATH_ROOT="$SCRATCH/sandbox" "$ROOT/usr/bin/fleetpathctl" refresh --json >"$SCRATCH/refresh.json" ||
+    { echo "the installed fleetpathctl refresh failed"; status=1; }
+grep -q '"written": false' "$SCRATCH/refresh.json" ||
+    { echo "the installed fleetpathctl refresh printed:"; cat "$SCRATCH/refresh.json"; status=1; }
 
 # The package.
 (cd "$SCRATCH" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$SCRATCH/package" >"$SCRATCH/cpack.log" 2>&1) ||
@@ -81,7 +90,8 @@ else
     echo "lintian is not installed: the package's checks were skipped"
 fi
 dpkg-deb --contents "$deb" >"$SCRATCH/contents"
-for file in ./usr/bin/fleetpath ./usr/bin/fleetpathctl ./usr/share/bash-completion/completions/fleetpathctl; do
+for file in ./usr/bin/fleetpath ./usr/bin/fleetpathctl ./usr/libexec/fleetpath/fleetpathctl-refresh \
+    ./usr/share/bash-completion/completions/fleetpathctl; do
     grep -q " $file\$" "$SCRATCH/contents" || { echo "the package lacks $file"; status=1; }
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/polkit-1/actions/com.ombrel.fleetpath.policy |

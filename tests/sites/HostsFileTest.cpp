@@ -1,5 +1,6 @@
 #include "sites/HostsFile.h"
 #include "platform/RuntimeError.h"
+#include "sites/HostsLines.h"
 #include "sites/HostsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/InterruptedWrite.h"
@@ -253,6 +254,41 @@ TEST_F(HostsFileTest, LargeFilesCountFillAndSaveBeyondSixteenBits) {
     EXPECT_EQ(store.TotalSites(), 150001);
     ASSERT_TRUE(store.Save_Urls(list));
     EXPECT_EQ(hostsContent(), content);
+}
+
+// The file streams through a buffer of 256 KiB: a line is handed over whole wherever the
+// pieces fall, a CR LF split between two pieces is one line end, and a line longer than a piece
+// is whole too.
+TEST_F(HostsFileTest, StreamedLinesAreWholeAcrossTheReadPieces) {
+    constexpr qsizetype kPiece = 256 * 1024;
+    const QByteArray longLine = "10.0.0.1 " + QByteArray(3 * kPiece, 'a');
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    const auto crAtPieceEnd = [&] {
+        QByteArray content(kPiece - 1, '#');
+        return content + "\r\n1.1.1.1 a\r\n";
+    };
+    const Case cases[] = {
+        {"CR LF split between pieces", crAtPieceEnd()},
+        {"lone CR at a piece's end", QByteArray(kPiece - 1, '#') + "\r1.1.1.1 a"},
+        {"a line longer than a piece", "# head\n" + longLine + "\n2.2.2.2 b"},
+        {"mixed line ends",
+         test::largeHostsFile(40000, test::LargeHosts::Mixed).replace("\n", "\r\n")},
+        {"empty file", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHosts(c.content);
+        QList<QByteArray> expected;
+        forEachLine(c.content, [&](const LineSpan& line) {
+            expected.append(c.content.sliced(line.start, line.length()));
+        });
+        QList<QByteArray> streamed;
+        HostsFile::streamLines([&](QByteArrayView line) { streamed.append(line.toByteArray()); });
+        EXPECT_EQ(streamed, expected);
+    }
 }
 
 // Rows the list did not change keep their bytes and line ends; rows the program writes end the

@@ -1,5 +1,6 @@
 #include "platform/Launcher.h"
 
+#include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <spawn.h>
@@ -299,6 +301,20 @@ void tellLateLaunchFailure(const QString& target) {
 
 void setOpenerVerdictWindow(int milliseconds) {
     openerVerdictMilliseconds = milliseconds;
+}
+
+void runInPlace(const QString& program, const QStringList& arguments) {
+    const QByteArray path = QFile::encodeName(program);
+    QByteArrayList encoded;
+    for (const QString& argument : arguments)
+        encoded.append(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(path.constData(), argv.data());
+    throw err::fromErrno(errno, program);
 }
 
 bool processStillRunning(qint64 processId) {

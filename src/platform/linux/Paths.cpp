@@ -87,13 +87,17 @@ QString helpDocument() {
     return dataFolder() + QStringLiteral("/help/index.html");
 }
 
-QString hostsHelperProgram() {
+QString libraryProgram(const QString& name) {
     const QString folder = executableFolder();
     const QString installed =
-        QDir::cleanPath(folder + QStringLiteral("/../libexec/fleetpath/fleetpath-hosts-helper"));
+        QDir::cleanPath(folder + QStringLiteral("/../libexec/fleetpath/") + name);
     if (QFileInfo::exists(installed))
         return installed;
-    return folder + QStringLiteral("/fleetpath-hosts-helper");
+    return folder + u'/' + name;
+}
+
+QString hostsHelperProgram() {
+    return libraryProgram(QStringLiteral("fleetpath-hosts-helper"));
 }
 
 QString homeFolder() {
