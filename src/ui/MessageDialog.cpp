@@ -40,7 +40,8 @@ void MessageDialog::finishForm() {
     setFixedSize(size());
     setFormFont(this, formPointSize);
 
-    auto* frame = new QFrame(this);
+    m_frame = new QFrame(this);
+    QFrame* frame = m_frame;
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setGeometry(0, frameTopLine, width(), height() - frameTopLine);
@@ -52,6 +53,15 @@ void MessageDialog::finishForm() {
     }
 
     new KeyPreview(this, [this](int keyCode) { return Form_KeyDown(keyCode); });
+}
+
+void MessageDialog::changeFormHeight(int height, const QList<QWidget*>& controlsBelow) {
+    const int shift = height - this->height();
+    for (QWidget* control : controlsBelow)
+        control->move(control->x(), control->y() + shift);
+    setFixedSize(width(), height);
+    if (m_frame)
+        m_frame->resize(width(), height - frameTopLine);
 }
 
 void paintLine(QWidget* line, controls::OleColor colour) {

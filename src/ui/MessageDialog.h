@@ -3,6 +3,7 @@
 #include "controls/OleColor.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QList>
 
 #include <functional>
@@ -28,6 +29,9 @@ protected:
     // Call once the form's controls exist (after setupUi): fixes the size to the designed
     // client size and applies the common look and the key preview.
     void finishForm();
+    // Gives the finished form another height (its frame follows), for a form that leaves out
+    // a part it does not need; the controls below that part move up by the difference.
+    void changeFormHeight(int height, const QList<QWidget*>& controlsBelow);
 
     // The form's key handler, given the key code of each key before the focused control sees
     // it (13 for Enter). True when it handled the key.
@@ -56,6 +60,8 @@ protected:
 
 private:
     void centreOnScreen();
+
+    QFrame* m_frame = nullptr;
 };
 
 // A few texts are set out for Verdana's widths: a heading that must keep to one line, a

@@ -6,6 +6,10 @@
 #include "ui_frmRefresh.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace fp::ui {
 
@@ -17,11 +21,43 @@ QString dotted(const platform::Ipv4Address& address) {
     return sites::ICMP::DottedAddress(address);
 }
 
+// Rows as high as their wrapped text needs in the column's width: the view measures a row with
+// no width to wrap at.
+class WrappingDelegate final : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem wrapped = option;
+        wrapped.rect.setSize({columnWidth(index.column()), 1 << 16});
+        wrapped.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    // The last column stretches to the list's edge; the list's own size is known before it is
+    // first shown, its viewport's is not.
+    int columnWidth(int column) const {
+        const QHeaderView* header = m_list->header();
+        if (column < header->count() - 1)
+            return header->sectionSize(column);
+        const int inside = m_list->width() - 2 * m_list->frameWidth() -
+                           m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        return std::max(header->sectionSize(column), inside - header->sectionPosition(column));
+    }
+
+    QTreeWidget* m_list;
+};
+
 void setColumns(QTreeWidget* list, const QStringList& headers, const QList<int>& widths) {
     list->setHeaderLabels(headers);
     for (int column = 0; column < widths.size(); ++column)
         list->header()->resizeSection(column, widths[column]);
     list->header()->setStretchLastSection(true);
+    // The reason is a sentence: it wraps in its column, the row as high as it needs.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setItemDelegate(new WrappingDelegate(list));
 }
 
 void addRow(QTreeWidget* list, const QStringList& columns) {
@@ -87,6 +123,11 @@ void frmRefresh::showPlan(const sites::RefreshPlan& plan) {
     m_ui->lblKept->setText(kept ? QStringLiteral("Left as they are:")
                                 : QStringLiteral("Every other pinned address is current."));
     m_ui->lstKept->setVisible(kept);
+    if (!kept) {
+        // No empty box: the buttons come up below the line that says all else is current.
+        const int unused = m_ui->lstKept->geometry().bottom() - m_ui->lblKept->geometry().bottom();
+        changeFormHeight(height() - unused, {m_ui->cmdYes, m_ui->cmdNo});
+    }
     if (m_ui->lstChanges->topLevelItemCount() > 0)
         m_ui->lstChanges->setCurrentItem(m_ui->lstChanges->topLevelItem(0));
 }

@@ -183,9 +183,27 @@ TEST_F(RefreshTest, RefreshAllShowsEachChangeAndWritesOnlyOnYes) {
     EXPECT_EQ(listView()->model()->index(4, 0).data().toString(), QStringLiteral("192.0.2.3"));
 }
 
+// The dialog of a plan with nothing kept: no empty list between the plan and the buttons, and
+// the reason shown whole, wrapped in its column.
+void expectCompactPlanWithWholeReasons(QWidget* dialog) {
+    const QRect kept = dialog->findChild<QWidget*>(QStringLiteral("lblKept"))->geometry();
+    const QRect yes = dialog->findChild<QWidget*>(QStringLiteral("cmdYes"))->geometry();
+    EXPECT_LT(yes.top() - kept.bottom(), 20);
+    EXPECT_LT(dialog->height() - yes.bottom(), 20);
+    auto* changes = dialog->findChild<QTreeWidget*>(QStringLiteral("lstChanges"));
+    const QModelIndex why = changes->model()->index(0, 3);
+    const QRect cell = changes->visualRect(why);
+    const QRect text = changes->fontMetrics().boundingRect(QRect(0, 0, cell.width(), 1 << 16),
+                                                           Qt::TextWordWrap, why.data().toString());
+    EXPECT_GT(text.height(), changes->fontMetrics().height())
+        << "a reason of one line shows nothing";
+    EXPECT_GE(cell.height(), text.height());
+}
+
 TEST_F(RefreshTest, RefreshSelectedAsksOnlyForTheSelectedSite) {
     selectRow(4); // stale.test
     ModalAnswers answers(QStringLiteral("cmdYes"), QStringLiteral("frmRefresh"));
+    answers.inspecting(expectCompactPlanWithWholeReasons);
     answers.then(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
     window->mnuRefreshSelected_Click();
     ASSERT_TRUE(refreshEnded());
