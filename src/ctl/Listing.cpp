@@ -22,6 +22,23 @@ qsizetype find(QByteArrayView text, char c, qsizetype from = 0) {
     return found ? static_cast<const char*>(found) - text.data() : -1;
 }
 
+// Where the program's marker first occurs, or -1. It is looked for on most lines: by its "O",
+// a letter few lines hold, then compared whole.
+qsizetype findMarker(QByteArrayView text) {
+    const QByteArrayView marker(sites::kMarker);
+    constexpr qsizetype kLetter = 3;
+    static_assert(sites::kMarker[kLetter] == 'O');
+    for (qsizetype at = find(text, 'O', kLetter); at >= 0; at = find(text, 'O', at + 1)) {
+        const qsizetype start = at - kLetter;
+        if (start + marker.size() > text.size())
+            return -1;
+        if (std::memcmp(text.data() + start, marker.data(), static_cast<size_t>(marker.size())) ==
+            0)
+            return start;
+    }
+    return -1;
+}
+
 bool isAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -31,29 +48,46 @@ bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// Eight bytes at a time: this runs on every line of the file.
-bool isPlainAscii(QByteArrayView line) {
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+}
+
+// What a line holds, found in one pass eight bytes at a time (this runs on every line): bytes
+// above 0x7F, and control characters other than TAB.
+struct LineBytes {
+    bool ascii;
+    bool controls; // meaningful for an ASCII line only
+};
+
+LineBytes classify(QByteArrayView line) {
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    constexpr std::uint64_t kLift = 0x6060606060606060u; // b < 0x20 iff b + 0x60 < 0x80
+    constexpr std::uint64_t kTabs = 0x0909090909090909u;
     std::uint64_t any = 0;
+    std::uint64_t controls = 0;
     qsizetype at = 0;
     for (; at + 8 <= line.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, line.data() + at, sizeof word);
         any |= word;
+        const std::uint64_t below0x20 = ~(word + kLift) & kHighBits;
+        const std::uint64_t notTab = word ^ kTabs; // a TAB byte becomes 0
+        const std::uint64_t tabs = ~(((notTab & kLow7) + kLow7) | notTab) & kHighBits;
+        controls |= below0x20 & ~tabs;
     }
-    for (; at < line.size(); ++at)
+    bool tailControls = false;
+    for (; at < line.size(); ++at) {
         any |= static_cast<unsigned char>(line[at]);
-    return (any & kHighBits) == 0;
-}
-
-bool isControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+        tailControls = tailControls || isControl(line[at]);
+    }
+    return {(any & kHighBits) == 0, controls != 0 || tailControls};
 }
 
 // The text as the site list shows it: control characters of a damaged line as blanks. The
-// text itself when it has none, else a copy in `storage`.
-QByteArrayView printable(QByteArrayView text, std::string& storage) {
-    if (std::none_of(text.begin(), text.end(), isControl))
+// text itself when it has none, else a copy in `storage`. The text is ASCII.
+QByteArrayView printable(QByteArrayView text, std::string& storage, bool lineHasControls) {
+    if (!lineHasControls)
         return text;
     storage.assign(text.data(), static_cast<size_t>(text.size()));
     for (char& c : storage)
@@ -77,11 +111,11 @@ QByteArrayView view(const std::string& text) {
 // A line with the marker that splitEntry may split: one with TABs (most lines of a large file
 // have none, and are spared the search).
 bool mayBeTheProgramsEntry(QByteArrayView line) {
-    return find(line, '\t') >= 0 && line.contains(QByteArrayView(sites::kMarker));
+    return find(line, '\t') >= 0 && findMarker(line) >= 0;
 }
 
 // A line the program wrote, split as Parse_String splits it (ASCII: TABs only).
-bool splitEntry(QByteArrayView line, ListedRow& row) {
+bool splitEntry(QByteArrayView line, bool controls, ListedRow& row) {
     const qsizetype p1 = find(line, '\t');
     const qsizetype p2 = p1 < 0 ? -1 : find(line, '\t', p1 + 1);
     if (p2 < 0)
@@ -92,20 +126,21 @@ bool splitEntry(QByteArrayView line, ListedRow& row) {
     while (!address.isEmpty() && address.back() == ' ')
         address.chop(1);
     const QByteArrayView rest = line.sliced(std::min(p2 + 2, line.size()));
-    const qsizetype marker = rest.indexOf(QByteArrayView(sites::kMarker));
-    row.address = printable(address, row.storage[0]);
-    row.host = printable(line.sliced(p1 + 1, p2 - p1 - 1), row.storage[1]);
-    row.comment = marker < 0 ? QByteArrayView() : printable(rest.first(marker), row.storage[2]);
+    const qsizetype marker = findMarker(rest);
+    row.address = printable(address, row.storage[0], controls);
+    row.host = printable(line.sliced(p1 + 1, p2 - p1 - 1), row.storage[1], controls);
+    row.comment =
+        marker < 0 ? QByteArrayView() : printable(rest.first(marker), row.storage[2], controls);
     return true;
 }
 
 // Any other line: its blank-separated fields before the "#" (the first the address, the rest
 // the host names, joined by single blanks), the comment after it.
-void splitOther(QByteArrayView line, ListedRow& row) {
+void splitOther(QByteArrayView line, bool controls, ListedRow& row) {
     const qsizetype hash = find(line, '#');
     const QByteArrayView entry = hash < 0 ? line : line.first(hash);
-    row.comment =
-        hash < 0 ? QByteArrayView() : trimmed(printable(line.sliced(hash + 1), row.storage[2]));
+    row.comment = hash < 0 ? QByteArrayView()
+                           : trimmed(printable(line.sliced(hash + 1), row.storage[2], controls));
     row.address = {};
     row.host = {};
     bool viewsTheLine = true; // the host names are the line's bytes from the first to the last
@@ -170,7 +205,7 @@ bool needsEscape(char c) {
 
 void appendJsonString(std::string& out, QByteArrayView text) {
     out += '"';
-    if (std::none_of(text.begin(), text.end(), needsEscape)) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(c); })) {
         append(out, text);
         out += '"';
         return;
@@ -195,7 +230,8 @@ void appendJsonString(std::string& out, QByteArrayView text) {
 
 bool listedRow(QByteArrayView line, ListedRow& row) {
     row.pinned = sites::isPinnedLine(line);
-    if (!isPlainAscii(line)) {
+    const LineBytes bytes = classify(line);
+    if (!bytes.ascii) {
         const sites::SiteColumns columns = sites::displayColumns(line);
         const QString* texts[] = {&columns.address, &columns.host, &columns.comment};
         for (int i = 0; i < 3; ++i)
@@ -206,8 +242,9 @@ bool listedRow(QByteArrayView line, ListedRow& row) {
         row.address = view(row.storage[0]);
         row.host = view(row.storage[1]);
         row.comment = view(row.storage[2]);
-    } else if (!((row.pinned || mayBeTheProgramsEntry(line)) && splitEntry(line, row))) {
-        splitOther(line, row);
+    } else if (!((row.pinned || mayBeTheProgramsEntry(line)) &&
+                 splitEntry(line, bytes.controls, row))) {
+        splitOther(line, bytes.controls, row);
     }
     return !row.address.isEmpty();
 }

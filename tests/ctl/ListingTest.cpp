@@ -19,6 +19,9 @@ TEST(ListingTest, RowsAreTheSiteListsColumns) {
         "192.0.2.1\tsite.test\t#My site - Ombrel Fleetpath",
         " 192.0.2.2 \tspaced.test\t#x - Ombrel Fleetpath - Ombrel Fleetpath",
         "192.0.2.3\tonly-one-tab - Ombrel Fleetpath",
+        "192.0.2.6\tOslo.test\t#O Oh - Ombrel Fleetpath",
+        "192.0.2.7\tcut.test\t#Ombrel - Ombrel Fleetpat",
+        "192.0.2.8\tsite.test\t - Ombrel Fleetpath",
         "10.0.0.2\x01"
         "ctl.test\x7f#\x02note",
         "192.0.2.4\tsite.test\t#caf\xc3\xa9 - Ombrel Fleetpath",
