@@ -32,8 +32,8 @@ qsizetype findMarker(QByteArrayView text) {
         const qsizetype start = at - kLetter;
         if (start + marker.size() > text.size())
             return -1;
-        if (std::memcmp(text.data() + start, marker.data(), static_cast<size_t>(marker.size())) ==
-            0)
+        const size_t length = static_cast<size_t>(marker.size());
+        if (std::memcmp(text.data() + start, marker.data(), length) == 0)
             return start;
     }
     return -1;
@@ -54,12 +54,12 @@ bool isControl(char c) {
 
 // What a line holds, found in one pass eight bytes at a time (this runs on every line): bytes
 // above 0x7F, and control characters other than TAB.
-struct LineBytes {
+struct LineTraits {
     bool ascii;
     bool controls; // meaningful for an ASCII line only
 };
 
-LineBytes classify(QByteArrayView line) {
+LineTraits classify(QByteArrayView line) {
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
     constexpr std::uint64_t kLift = 0x6060606060606060u; // b < 0x20 iff b + 0x60 < 0x80
@@ -230,8 +230,8 @@ void appendJsonString(std::string& out, QByteArrayView text) {
 
 bool listedRow(QByteArrayView line, ListedRow& row) {
     row.pinned = sites::isPinnedLine(line);
-    const LineBytes bytes = classify(line);
-    if (!bytes.ascii) {
+    const LineTraits traits = classify(line);
+    if (!traits.ascii) {
         const sites::SiteColumns columns = sites::displayColumns(line);
         const QString* texts[] = {&columns.address, &columns.host, &columns.comment};
         for (int i = 0; i < 3; ++i)
@@ -243,8 +243,8 @@ bool listedRow(QByteArrayView line, ListedRow& row) {
         row.host = view(row.storage[1]);
         row.comment = view(row.storage[2]);
     } else if (!((row.pinned || mayBeTheProgramsEntry(line)) &&
-                 splitEntry(line, bytes.controls, row))) {
-        splitOther(line, bytes.controls, row);
+                 splitEntry(line, traits.controls, row))) {
+        splitOther(line, traits.controls, row);
     }
     return !row.address.isEmpty();
 }
