@@ -6,18 +6,15 @@
 // The started program runs on the platform the benchmark runs on (offscreen unless
 // QT_QPA_PLATFORM says otherwise, e.g. QT_QPA_PLATFORM=xcb under Xvfb).
 #include "BenchSupport.h"
-#include "controls/Fonts.h"
-#include "errors/CErrHandler.h"
+#include "WidgetBenchMain.h"
 #include "modules/ModRegistry.h"
-#include "platform/gui/WidgetServices.h"
-#include "ui/Pictures.h"
 #include "ui/Startup.h"
 #include "ui/frmMain.h"
 
 #include "support/TestFiles.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTabBar>
 #include <QTimer>
 
@@ -25,7 +22,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -227,22 +223,9 @@ int runWatched(char* program, bool toRows) {
     return fp::ui::runFleetpath(1, argv);
 }
 
-} // namespace
+const fp::bench::StartedMode startToRows{kStartToRows,
+                                         [](char* program) { return runWatched(program, true); }};
+const fp::bench::StartedMode startToWindow{
+    kStartToWindow, [](char* program) { return runWatched(program, false); }};
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && std::strcmp(argv[1], kStartToRows) == 0)
-        return runWatched(argv[0], true);
-    if (argc == 2 && std::strcmp(argv[1], kStartToWindow) == 0)
-        return runWatched(argv[0], false);
-    fp::ErrorHandlerLifetime errorHandler;
-    QApplication application(argc, argv);
-    fp::platform::WidgetServices services;
-    fp::controls::installVerdanaSubstitute();
-    fp::ui::initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

@@ -3,13 +3,9 @@
 // without running (a timer ticks every 5 ms) from the menu's choice until the result dialog
 // opens. The goal is no stall over 50 ms.
 #include "RefreshFixture.h"
-#include "controls/Fonts.h"
-#include "errors/CErrHandler.h"
 #include "modules/ModRegistry.h"
 #include "platform/RefreshSettings.h"
 #include "platform/Registry.h"
-#include "platform/gui/WidgetServices.h"
-#include "ui/Pictures.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -122,17 +118,3 @@ void BM_RefreshAllInTheWindow(benchmark::State& state) {
 BENCHMARK(BM_RefreshAllInTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    fp::ErrorHandlerLifetime errorHandler;
-    QApplication application(argc, argv);
-    fp::platform::WidgetServices services;
-    fp::controls::installVerdanaSubstitute();
-    fp::ui::initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

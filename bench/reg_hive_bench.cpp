@@ -1,16 +1,30 @@
 // Reading and writing registry hives of unusual shape: one key with 40,000 values, a key
 // nested as deep as a hive may hold, sibling keys out of name order (doubling their number
 // shows the growth), and a hive near its size limit.
+//
+// The doubling benchmarks start every iteration on memory the process has not touched yet, as
+// the program's one read of a hive does: touching new pages is a large part of the cost, and a
+// size measured on reused memory beside one measured on new memory (the benchmark library
+// repeats small sizes but takes a large one's first run alone) made the growth look steeper
+// than it is.
 #include "platform/Registry.h"
 #include "platform/linux/RegHive.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
 
 using fp::platform::RegHive;
+
+// Gives the memory freed by the last iteration back to the system, untimed.
+void startOnNewMemory(benchmark::State& state) {
+    state.PauseTiming();
+    ::malloc_trim(0);
+    state.ResumeTiming();
+}
 
 const QByteArray kHeader("Windows Registry Editor Version 5.00\r\n\r\n");
 
@@ -49,8 +63,10 @@ void ReadSiblingKeysOutOfNameOrder(benchmark::State& state) {
     QByteArray bytes = kHeader;
     for (int i = 0; i < state.range(0); ++i)
         bytes += "[HKEY_CURRENT_USER\\Many\\Key" + QByteArray::number(i) + "]\r\n";
-    for (auto _ : state)
+    for (auto _ : state) {
+        startOnNewMemory(state);
         benchmark::DoNotOptimize(RegHive::parse(bytes));
+    }
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(ReadSiblingKeysOutOfNameOrder)
@@ -67,8 +83,10 @@ void ReadValuesAndTheirRemovals(benchmark::State& state) {
         bytes += "\"v" + QByteArray::number(i) + "\"=dword:00000001\r\n";
     for (int i = 0; i < state.range(0); i += 2)
         bytes += "\"v" + QByteArray::number(i) + "\"=-\r\n";
-    for (auto _ : state)
+    for (auto _ : state) {
+        startOnNewMemory(state);
         benchmark::DoNotOptimize(RegHive::parse(bytes).toBytes());
+    }
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(ReadValuesAndTheirRemovals)

@@ -1,8 +1,12 @@
 // Replacing a file's content safely, as the content doubles: by a rename next to its floor
 // (write, fsync, rename), by a write in place under its journal (root only: the target is a
-// bind mount in a mount namespace of this process), and the privileged helper's streamed save
-// with its peak memory.
+// bind mount in a mount namespace of this process), the privileged helper's streamed save
+// with its peak memory, and the program's own memory while it has the helper save.
+#include "BenchSupport.h"
+#include "platform/Elevation.h"
 #include "platform/Files.h"
+#include "platform/RuntimeError.h"
+#include "sites/HostsFile.h"
 #include "sites/HostsRequest.h"
 
 #include <QByteArray>
@@ -14,6 +18,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -174,6 +179,68 @@ void BM_HelperSaveOfEmptyLines(benchmark::State& state) {
 BENCHMARK(BM_HelperSaveOfEmptyLines)
     ->RangeMultiplier(2)
     ->Range(8, 64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Stands for the system's hosts file of another owner: every write goes to the real helper,
+// through the program's own pkexec route with a stand-in for pkexec that starts the helper.
+class HelperElevation final : public fp::platform::IElevation {
+public:
+    explicit HelperElevation(const QString& folder) : m_path(qgetenv("PATH")) {
+        const QString pkexec = folder + QStringLiteral("/pkexec");
+        Sandbox::write(pkexec, "#!/bin/sh\nexec '" FLEETPATH_HOSTS_HELPER "'\n");
+        QFile::setPermissions(pkexec, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", folder.toUtf8() + ':' + m_path);
+    }
+    ~HelperElevation() override {
+        endSession();
+        qputenv("PATH", m_path);
+    }
+    bool needed(const QString&) override { return true; }
+    QByteArray send(const QByteArrayList& request) override { return backend().send(request); }
+    void endSession() override { backend().endSession(); }
+
+private:
+    static fp::platform::IElevation& backend() {
+        return fp::platform::backendInstance<fp::platform::IElevation>();
+    }
+    QByteArray m_path;
+};
+
+// A save of the site list through the helper: the program's peak memory over its resident
+// size before the save (the rows read from a file of that size, which they read again for the
+// save), and the time until the helper has answered.
+void BM_ProgramSaveThroughTheHelper(benchmark::State& state) {
+    Sandbox sandbox;
+    QDir().mkpath(sandbox.path("bin"));
+    HelperElevation elevation(sandbox.path("bin"));
+    const fp::platform::ScopedService<fp::platform::IElevation> installed(elevation);
+    // Whole lines up to the size, which is also the most a save through the helper takes.
+    QByteArray content = contentOf(state.range(0) * kMiB);
+    content.truncate(content.lastIndexOf('\n', state.range(0) * kMiB - 1) + 1);
+    Sandbox::write(sandbox.hosts(), content);
+    double peakOverMegabytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fp::sites::SiteList rows = fp::sites::HostsFile::read().rows;
+        const double before = fp::bench::statusMegabytes("VmRSS");
+        fp::bench::resetPeakMemory();
+        state.ResumeTiming();
+        try {
+            fp::sites::HostsFile::save(rows);
+        } catch (const fp::RuntimeError& failure) {
+            state.SkipWithError(failure.description().toUtf8().constData());
+            return;
+        }
+        peakOverMegabytes =
+            std::max(peakOverMegabytes, fp::bench::statusMegabytes("VmHWM") - before);
+    }
+    setBytes(state, content.size());
+    state.counters["peak_over_before_MB"] = peakOverMegabytes;
+}
+BENCHMARK(BM_ProgramSaveThroughTheHelper)
+    ->RangeMultiplier(2)
+    ->Range(16, 64)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

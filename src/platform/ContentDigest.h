@@ -7,7 +7,8 @@
 namespace fp::platform {
 
 // A fast digest of content (XXH3, 128 bits): it tells two versions of a file apart at the speed
-// of memory. It is no defence against someone who makes collisions on purpose.
+// of memory. It is no defence against someone who makes collisions on purpose. Values are
+// kept on disk (the journal of a write in place), so they stay XXH3-128 with no seed.
 class ContentDigest {
 public:
     struct Value {

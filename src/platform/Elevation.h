@@ -4,6 +4,7 @@
 #include "platform/Service.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
@@ -22,12 +23,14 @@ public:
     // missing file, its folder).
     virtual bool needed(const QString& hostsFile) = 0;
 
-    // Sends one encoded request and returns the helper's reply line (without its LF). Throws
+    // Sends one encoded request, its pieces one after the other (a large payload goes out as
+    // it is, never copied into one message), and returns the helper's reply line (without its
+    // LF). Throws
     // ElevationRefused when the user did not authorise the helper (or pkexec is missing, or
     // no authentication agent could ask), and fp::RuntimeError when the helper went away: the
     // next request starts a new one. While the system asks for the password, the
     // authentication notice is on.
-    virtual QByteArray send(const QByteArray& request) = 0;
+    virtual QByteArray send(const QByteArrayList& request) = 0;
 
     // Lets the helper go: it ends once its input closes. The next request asks again.
     virtual void endSession() = 0;

@@ -32,9 +32,12 @@ const OperationName& entryOf(Operation operation) {
 
 } // namespace
 
-QByteArray encode(const Request& request) {
-    return QByteArray(entryOf(request.operation).name) + ' ' +
-           QByteArray::number(request.payload.size()) + '\n' + request.payload;
+QByteArrayList encode(const Request& request) {
+    QByteArrayList pieces{QByteArray(entryOf(request.operation).name) + ' ' +
+                          QByteArray::number(request.payload.size()) + '\n'};
+    if (!request.payload.isEmpty())
+        pieces.append(request.payload);
+    return pieces;
 }
 
 Header parseHeader(QByteArrayView line) {

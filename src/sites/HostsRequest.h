@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 
@@ -29,7 +30,9 @@ inline constexpr qsizetype kMaxEntry = 1024 * 1024;
 // The longest header line: an operation name, a blank and a length.
 inline constexpr qsizetype kMaxHeader = 32;
 
-QByteArray encode(const Request& request);
+// The request's bytes in the pieces they are sent in: the header line, then the payload (if
+// any) as the request holds it, shared and not copied: a save's content is never held twice.
+QByteArrayList encode(const Request& request);
 
 struct Header {
     Operation operation;

@@ -362,6 +362,38 @@ TEST_F(ReplacementTest, AnInterruptedWriteInPlaceIsPutRightByItsJournal) {
     }
 }
 
+// A journal is read as it was written by earlier versions, byte for byte: the digests are
+// XXH3-128, high half first, as `xxhsum -H2` prints them (the empty content's is
+// 99aa06d3014798d86001c324468d497f). A journal whose digests the recovery reads otherwise
+// matches neither content, and the torn file would be kept with a report.
+TEST_F(ReplacementTest, AJournalOfAKnownDigestIsUnderstood) {
+    const QByteArray old = "127.0.0.1 localhost\n";
+    const QByteArray next = "127.0.0.1 localhost\n10.0.0.1\tsite\t#\n";
+    const QByteArray journal = "fleetpath replacement journal 1\n"
+                               "old 20 e74903c4de51357f0a857d1345a0e214 444\n"
+                               "new 36 034ecc3c93cdbf2bbe7c44611fade023 644\n";
+    struct Case {
+        const char* what;
+        qsizetype written;
+        QByteArray expected;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"torn: the old content comes back", 25, old, 0444},
+        {"finished: the new content stays", -1, next, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyFolder();
+        test::InterruptedWrite{old, next, c.written, 0444, 0644}.leaveAt(file("Hosts"));
+        SandboxRoot::write(replacement::journalPathOf(file("Hosts")), journal);
+        EXPECT_NO_THROW(replacement::recover(file("Hosts")));
+        EXPECT_EQ(SandboxRoot::read(file("Hosts")), c.expected);
+        EXPECT_EQ(modeOf(file("Hosts")), c.mode);
+        EXPECT_EQ(folderNames(), QStringList{QStringLiteral("Hosts")});
+    }
+}
+
 TEST_F(ReplacementTest, TheBackupSetAsideHoldsTheContentFromBeforeTheWrite) {
     const test::InterruptedWrite write{"old\r\n", "new\r\n", 2};
     write.leaveAt(file("Hosts"));

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
         if (header.operation == request::Operation::Append)
             FUZZ_CHECK(header.length <= request::kMaxEntry);
         // A request encoded again reads back as itself.
-        const QByteArray again = request::encode({header.operation, {}});
+        const QByteArray again = request::encode({header.operation, {}}).join();
         FUZZ_CHECK(request::parseHeader(QByteArrayView(again).chopped(1)).operation ==
                    header.operation);
     } catch (const RuntimeError& failure) {

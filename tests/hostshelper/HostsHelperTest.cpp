@@ -43,7 +43,7 @@ protected:
         return helper.readLine().trimmed();
     }
     QByteArray ask(Operation operation, const QByteArray& payload = {}) {
-        return ask(request::encode({operation, payload}));
+        return ask(request::encode({operation, payload}).join());
     }
     // The helper ends by itself within a few seconds.
     bool ends() { return helper.waitForFinished(5000); }
@@ -104,8 +104,9 @@ TEST_F(HostsHelperTest, RefusesWhatIsNotAnOperationOnTheHostsFile) {
     const QByteArray tooLarge = QByteArray::number(request::kMaxPayload + 1);
     const Case cases[] = {
         {"a path", "WRITE 11\n/etc/passwd", true},
-        {"a NUL byte", request::encode({Operation::Save, QByteArray("a\0b", 3)}), false},
-        {"an entry of two fields", request::encode({Operation::Append, "1.2.3.4\thost"}), false},
+        {"a NUL byte", request::encode({Operation::Save, QByteArray("a\0b", 3)}).join(), false},
+        {"an entry of two fields", request::encode({Operation::Append, "1.2.3.4\thost"}).join(),
+         false},
         {"a payload where none belongs", "RESTORE 3\nabc", true},
         {"an oversize content", "SAVE " + tooLarge + "\n", true},
         {"an oversize entry", "APPEND " + QByteArray::number(request::kMaxEntry + 1) + "\n", true},

@@ -64,7 +64,7 @@ public:
     // One reply line; "(no reply)" when none comes within a few seconds (a helper that
     // blocks fails the test instead of hanging it).
     QByteArray ask(Operation operation, const QByteArray& payload = {}) {
-        m_process.write(request::encode({operation, payload}));
+        m_process.write(request::encode({operation, payload}).join());
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(5000))
                 return "(no reply)";

@@ -18,7 +18,7 @@ class AskingElevation final : public platform::IElevation {
 public:
     explicit AskingElevation(std::function<void()> asking) : m_asking(std::move(asking)) {}
     bool needed(const QString&) override { return true; }
-    QByteArray send(const QByteArray&) override {
+    QByteArray send(const QByteArrayList&) override {
         platform::noticeAuthentication(true);
         m_asking();
         platform::noticeAuthentication(false);

@@ -39,10 +39,11 @@ TEST_F(ElevatedWritesTest, EveryWriteIsOneRequestAndNothingIsWrittenHere) {
 
     const QList<QByteArray> expected = {
         HostsRequest::encode(
-            {HostsRequest::Operation::Append, "93.184.215.14\texample.com\twith\ta tab"}),
-        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\n"}),
-        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\r\n"}),
-        HostsRequest::encode({HostsRequest::Operation::Restore, {}}),
+            {HostsRequest::Operation::Append, "93.184.215.14\texample.com\twith\ta tab"})
+            .join(),
+        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\n"}).join(),
+        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\r\n"}).join(),
+        HostsRequest::encode({HostsRequest::Operation::Restore, {}}).join(),
     };
     EXPECT_EQ(elevation.requests, expected);
     EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
@@ -106,7 +107,7 @@ TEST_F(ElevatedWritesTest, AnInterruptedWriteIsOfferedForRepairThroughTheHelperO
          },
          true},
     };
-    const QByteArray repair = HostsRequest::encode({HostsRequest::Operation::Repair, {}});
+    const QByteArray repair = HostsRequest::encode({HostsRequest::Operation::Repair, {}}).join();
     for (const Case& c : cases) {
         for (const run::Answer answer : {run::Answer::Yes, run::Answer::No}) {
             SCOPED_TRACE(c.what);
@@ -146,6 +147,28 @@ TEST_F(ElevatedWritesTest, ARepairThatFailsIsToldAndAWindowBusyElsewhereIsNotAsk
     const run::BusyState::Hold running(busyView.busyState);
     offerRepairOfInterruptedWrite(busyView);
     EXPECT_TRUE(busyView.asked.isEmpty());
+}
+
+// The helper reads a header line and then exactly its length of payload; a save's content
+// goes out as the list built it, shared and not copied into one message.
+TEST(HostsRequestTest, ARequestIsItsHeaderLineThenItsPayloadUncopied) {
+    const QByteArray content = QByteArray(100000, 'x') + '\n';
+    struct Case {
+        HostsRequest::Request request;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {{HostsRequest::Operation::Save, content}, "SAVE 100001\n" + content},
+        {{HostsRequest::Operation::Append, "10.0.0.1\tsite\t"}, "APPEND 14\n10.0.0.1\tsite\t"},
+        {{HostsRequest::Operation::Restore, {}}, "RESTORE 0\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArrayList pieces = HostsRequest::encode(c.request);
+        EXPECT_EQ(pieces.join(), c.bytes);
+        if (!c.request.payload.isEmpty()) {
+            EXPECT_EQ(pieces.last().constData(), c.request.payload.constData());
+        }
+    }
 }
 
 } // namespace

@@ -173,7 +173,7 @@ private:
     // Starts the helper's request handling in a child process on one request, as the helper
     // reads it from its input (it runs with this process's rights, as the helper would).
     pid_t serveInChild(const request::Request& asked) const {
-        SandboxRoot::write(m_request, request::encode(asked));
+        SandboxRoot::write(m_request, request::encode(asked).join());
         const pid_t helper = ::fork();
         if (helper == 0) {
             FileInput input(m_request);

@@ -12,8 +12,8 @@ class FakeElevation final : public platform::IElevation {
 public:
     enum Answer { Accept, Refuse, Fail };
     bool needed(const QString&) override { return true; }
-    QByteArray send(const QByteArray& request) override {
-        requests.append(request);
+    QByteArray send(const QByteArrayList& request) override {
+        requests.append(request.join());
         switch (answer) {
         case Refuse:
             throw platform::ElevationRefused();
@@ -28,7 +28,7 @@ public:
     void endSession() override {}
 
     Answer answer = Accept;
-    QList<QByteArray> requests;
+    QList<QByteArray> requests; // each as the helper reads it
 };
 
 } // namespace fp::test

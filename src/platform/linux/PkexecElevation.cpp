@@ -59,10 +59,12 @@ public:
         return owner && *owner != ::geteuid();
     }
 
-    QByteArray send(const QByteArray& request) override {
+    QByteArray send(const QByteArrayList& request) override {
         if (!m_helper || m_helper->state() == QProcess::NotRunning)
             start();
-        m_helper->write(request);
+        // The process keeps each piece, shared, until the pipe has taken it.
+        for (const QByteArray& piece : request)
+            m_helper->write(piece);
         // The first request waits for the user at the authentication dialog, as long as that
         // takes; later ones are answered at once by a helper that works. The window keeps its
         // events meanwhile, as in every other wait of the program.

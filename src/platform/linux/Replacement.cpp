@@ -1,5 +1,6 @@
 #include "platform/Replacement.h"
 
+#include "platform/ContentDigest.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
 #include "platform/RuntimeError.h"
@@ -16,7 +17,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
-#include <xxhash.h>
 
 namespace fp::platform::replacement {
 
@@ -32,31 +32,25 @@ constexpr qsizetype kSpoolPiece = 1024 * 1024;
 
 // ---- Digests ---------------------------------------------------------------------------
 
-// What a content is: its size and its 128-bit XXH3 digest.
+// What a content is: its size and its digest.
 struct Fingerprint {
     qint64 size = 0;
-    XXH128_hash_t digest{};
+    ContentDigest::Value digest;
 
-    bool operator==(const Fingerprint& other) const {
-        return size == other.size && XXH128_isEqual(digest, other.digest);
-    }
+    friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
 };
 
-class Hasher {
+// The fingerprint of a content that passes by in pieces.
+class Fingerprinting {
 public:
-    Hasher() : m_state(XXH3_createState(), &XXH3_freeState) {
-        if (!m_state)
-            throw err::error(err::OutOfMemory);
-        XXH3_128bits_reset(m_state.get());
-    }
     void add(const char* data, qsizetype size) {
-        XXH3_128bits_update(m_state.get(), data, static_cast<size_t>(size));
+        m_digest.add(QByteArrayView(data, size));
         m_size += size;
     }
-    Fingerprint finish() const { return {m_size, XXH3_128bits_digest(m_state.get())}; }
+    Fingerprint finish() const { return {m_size, m_digest.value()}; }
 
 private:
-    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> m_state;
+    ContentDigest m_digest;
     qint64 m_size = 0;
 };
 
@@ -76,9 +70,9 @@ template <class Use> void forEachPiece(int fd, const QString& path, Use&& use) {
 }
 
 Fingerprint fingerprintOf(int fd, const QString& path) {
-    Hasher hasher;
-    forEachPiece(fd, path, [&](const char* data, qsizetype size) { hasher.add(data, size); });
-    return hasher.finish();
+    Fingerprinting fingerprint;
+    forEachPiece(fd, path, [&](const char* data, qsizetype size) { fingerprint.add(data, size); });
+    return fingerprint.finish();
 }
 
 // ---- The program's own files beside the target -----------------------------------------
@@ -175,10 +169,10 @@ struct Journal {
 constexpr char kJournalHeader[] = "fleetpath replacement journal 1";
 
 QByteArray journalLine(const char* what, const Fingerprint& content, mode_t mode) {
-    const XXH128_hash_t& digest = content.digest;
+    const ContentDigest::Value& digest = content.digest;
     return QByteArray(what) + ' ' + QByteArray::number(content.size) + ' ' +
-           QByteArray::number(static_cast<qulonglong>(digest.high64), 16).rightJustified(16, '0') +
-           QByteArray::number(static_cast<qulonglong>(digest.low64), 16).rightJustified(16, '0') +
+           QByteArray::number(static_cast<qulonglong>(digest.high), 16).rightJustified(16, '0') +
+           QByteArray::number(static_cast<qulonglong>(digest.low), 16).rightJustified(16, '0') +
            ' ' + QByteArray::number(mode & 07777, 8) + '\n';
 }
 
@@ -194,8 +188,8 @@ bool parseJournalLine(const QByteArray& line, const char* what, Fingerprint& con
         return false;
     bool sizeOk = false, highOk = false, lowOk = false, modeOk = false;
     content.size = fields[1].toLongLong(&sizeOk);
-    content.digest.high64 = fields[2].left(16).toULongLong(&highOk, 16);
-    content.digest.low64 = fields[2].mid(16).toULongLong(&lowOk, 16);
+    content.digest.high = fields[2].left(16).toULongLong(&highOk, 16);
+    content.digest.low = fields[2].mid(16).toULongLong(&lowOk, 16);
     mode = static_cast<mode_t>(fields[3].toUInt(&modeOk, 8));
     return sizeOk && highOk && lowOk && modeOk && content.size >= 0 && mode <= 07777;
 }
@@ -308,17 +302,17 @@ int renameInto(Spool& spool, const QString& target, mode_t mode, const struct st
 std::pair<FileHandle, Fingerprint> writeBackup(const QString& target, int current, mode_t mode) {
     const QString backup = backupPathOf(target);
     Temporary temp = temporaryBeside(target, true);
-    Hasher hasher;
+    Fingerprinting fingerprint;
     int code = 0;
     forEachPiece(current, target, [&](const char* data, qsizetype size) {
-        hasher.add(data, size);
+        fingerprint.add(data, size);
         if (code == 0)
             code = writeAll(temp.fd(), data, size);
     });
     if (code != 0 || ::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0)
         fail(backup, code != 0 ? code : errno);
-    const Fingerprint old = hasher.finish();
-    if (!(fingerprintOf(temp.fd(), backup) == old))
+    const Fingerprint old = fingerprint.finish();
+    if (fingerprintOf(temp.fd(), backup) != old)
         throw RuntimeError(err::DeviceIOError,
                            QStringLiteral("%1: the backup copy %2 does not read back as written")
                                .arg(err::description(err::DeviceIOError), backup));
@@ -530,8 +524,7 @@ void recoverWithoutJournal(const QString& target) {
         setBackupAside(target);
     const FileHandle current = openRegular(target, O_RDONLY);
     statRegular(current.get(), target);
-    if (!(fingerprintOf(current.get(), target) ==
-          fingerprintOf(backup.get(), backupPathOf(target))))
+    if (fingerprintOf(current.get(), target) != fingerprintOf(backup.get(), backupPathOf(target)))
         setBackupAside(target);
     ::unlink(native(backupPathOf(target)).constData());
     syncFolder(folderOf(target));

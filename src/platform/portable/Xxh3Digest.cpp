@@ -1,12 +1,13 @@
 #include "platform/ContentDigest.h"
 
+#include "platform/ErrorNumbers.h"
+#include "platform/RuntimeError.h"
+
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
 // The library picks the widest vector unit of the processor at run time (AVX2, AVX-512).
 #include <xxh_x86dispatch.h>
 #endif
-
-#include <new>
 
 namespace fp::platform {
 
@@ -17,7 +18,7 @@ struct ContentDigest::State {
 
 ContentDigest::ContentDigest() : m_state(std::make_unique<State>()) {
     if (!m_state->xxh)
-        throw std::bad_alloc();
+        throw err::error(err::OutOfMemory);
     XXH3_128bits_reset(m_state->xxh);
 }
 
