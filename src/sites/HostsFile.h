@@ -50,8 +50,9 @@ bool holds(FileFingerprint& fingerprint);
 
 // Adds one SiteEntry, which ends the way the file's lines end. A file of up to 1,000 lines is
 // appended to, with the read-only attribute lifted for the write; a last line without a line
-// end is ended first, so the entry always starts a line of its own. In a larger file the
-// resolver would read every line before it on each look-up, so the entry goes near the top:
+// end is ended first, so the entry always starts a line of its own. In a larger file the entry
+// goes near the top, where a resolver that stops at the first match ("multi off" in
+// /etc/host.conf) finds it without reading the rest:
 // right after the last SiteEntry among the first 1,000 lines, or else right after the file's
 // leading comment, blank and loop-back lines; the file is then replaced as by a save, its
 // first lines read up to that place and the rest streaming through.
