@@ -138,7 +138,7 @@ int add(const Invocation& invocation, Console& console) {
                                 ? QStringLiteral("Un-named")
                                 : *invocation.comment;
     sites::HostsFile::createIfMissing();
-    for (const sites::Pin& pin : sites::PinnedLines::ofHostsFile().pins({host})) {
+    for (const sites::Pin& pin : sites::PinnedLines::read({host}).pins()) {
         if (dotted(pin.address) == *found.address) {
             console.print(host + QStringLiteral(" is already pinned to ") + *found.address +
                           QStringLiteral("; nothing was changed."));
@@ -151,9 +151,8 @@ int add(const Invocation& invocation, Console& console) {
 }
 
 int remove(const Invocation& invocation, Console& console) {
-    const sites::PinnedLines lines = sites::PinnedLines::ofHostsFile();
-    const sites::RewriteOutcome outcome =
-        sites::rewriteHostsFile(lines.content(), lines.withoutHosts(invocation.operands));
+    sites::PinnedLines lines = sites::PinnedLines::read(invocation.operands);
+    const sites::RewriteOutcome outcome = lines.write(lines.withoutHosts(invocation.operands));
     if (outcome == sites::RewriteOutcome::FileChanged) {
         console.error(fileChangedText());
         return Failure;
@@ -162,15 +161,14 @@ int remove(const Invocation& invocation, Console& console) {
 }
 
 int refresh(const Invocation& invocation, Console& console) {
-    const sites::PinnedLines lines = sites::PinnedLines::ofHostsFile();
+    sites::PinnedLines lines = sites::PinnedLines::read(invocation.operands);
     if (!allPinned(lines, invocation.operands, console))
         return Failure;
     const sites::RefreshPlan plan = judge(lines.pins(invocation.operands));
     const QList<PinVerdict> changes = plan.changes();
     bool written = false;
     if (!invocation.dryRun && !changes.isEmpty()) {
-        const sites::RewriteOutcome outcome =
-            sites::rewriteHostsFile(lines.content(), lines.withReplacements(changes));
+        const sites::RewriteOutcome outcome = lines.write(lines.withReplacements(changes));
         if (outcome == sites::RewriteOutcome::FileChanged) {
             console.error(fileChangedText());
             return Failure;

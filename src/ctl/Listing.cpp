@@ -1,7 +1,6 @@
 #include "ctl/Listing.h"
 
 #include "sites/HostsLines.h"
-#include "sites/PinnedLines.h"
 #include "sites/SiteEntry.h"
 
 #include <algorithm>
@@ -160,7 +159,7 @@ template <class Visit> void forEachRow(QByteArrayView content, Visit&& visit) {
 } // namespace
 
 bool listedRow(QByteArrayView line, ListedRow& row) {
-    row.pinned = sites::isPinnedLine(line);
+    row.pinned = sites::isSiteEntry(line);
     if (!isPlainAscii(line)) {
         const sites::SiteColumns columns = sites::displayColumns(line);
         const QString* texts[] = {&columns.address, &columns.host, &columns.comment};

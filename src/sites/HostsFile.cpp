@@ -86,6 +86,69 @@ template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
         take(QByteArrayView(buffer.get(), got));
 }
 
+// The bytes of the line still open, then the piece just read: a line lies whole in it when its
+// line end has been seen.
+class LineBuffer {
+public:
+    qint64 start() const { return m_start; }
+    QByteArrayView bytes() const { return {m_bytes.get(), m_size}; }
+    // Drops the bytes before `at` (a line start in the file).
+    void dropBefore(qint64 at) {
+        const auto done = static_cast<qsizetype>(at - m_start);
+        if (done == 0)
+            return;
+        std::memmove(m_bytes.get(), m_bytes.get() + done, static_cast<size_t>(m_size - done));
+        m_size -= done;
+        m_start = at;
+    }
+    // Reads the next piece after what is held; its bytes, empty at the end of the file.
+    QByteArrayView readMore(files::FileReader& reader) {
+        if (m_capacity - m_size < kReadPiece) {
+            // Only a line longer than a piece grows the buffer, by doubling.
+            const qsizetype capacity = std::max(2 * m_capacity, m_size + kReadPiece);
+            auto grown = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(capacity));
+            std::memcpy(grown.get(), m_bytes.get(), static_cast<size_t>(m_size));
+            m_bytes = std::move(grown);
+            m_capacity = capacity;
+        }
+        const qint64 got = reader.read(m_bytes.get() + m_size, kReadPiece);
+        m_size += got;
+        return bytes().last(got);
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+    qint64 m_start = 0; // where the first byte lies in the file
+};
+
+// Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
+// line to `visit` with its bytes, line end included, as soon as its line end has been read.
+template <class Take, class Visit>
+void readLines(files::FileReader& reader, Take&& take, Visit&& visit) {
+    LineBuffer buffer;
+    qint64 open = 0; // where the line still open starts
+    LineSplitter splitter;
+    const auto ended = [&](const LineSpan& line) {
+        visit(line, buffer.bytes().sliced(line.start - buffer.start(), line.fullLength()));
+        open = line.start + line.fullLength();
+    };
+    for (;;) {
+        buffer.dropBefore(open);
+        const QByteArrayView piece = buffer.readMore(reader);
+        if (piece.isEmpty())
+            break;
+        // A few KiB at a time, while they are in the nearest cache.
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            take(step);
+            splitter.feed(step, ended);
+        }
+    }
+    splitter.finish(ended);
+}
+
 // The lines of the file, read by position from the file held open.
 class FileBytes final : public LineBytes {
 public:
@@ -102,7 +165,8 @@ private:
     files::FileReader m_reader;
 };
 
-FileRows readRows(const QString& file) {
+// `visit(row, line)` sees every line, without its line end, as the pass reads it.
+template <class Visit> FileRows readRows(const QString& file, Visit&& visit) {
     files::FileReader reader = files::FileReader::open(file);
     const files::FileStamp stamp = reader.stamp();
     const qint64 takenAt = files::wallClockNs();
@@ -110,21 +174,14 @@ FileRows readRows(const QString& file) {
     index.reserveFor(stamp.size);
     LineEnd firstEnd = LineEnd::None;
     platform::ContentDigest digest;
-    LineSplitter splitter;
-    const auto take = [&](const LineSpan& line) {
-        index.append(line.fullLength());
-        if (firstEnd == LineEnd::None)
-            firstEnd = line.lineEnd;
-    };
-    readThrough(reader, [&](QByteArrayView piece) {
-        // A few KiB at a time, both while they are in the nearest cache.
-        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
-            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
-            digest.add(step);
-            splitter.feed(step, take);
-        }
-    });
-    splitter.finish(take);
+    readLines(
+        reader, [&](QByteArrayView step) { digest.add(step); },
+        [&](const LineSpan& line, QByteArrayView bytes) {
+            index.append(line.fullLength());
+            if (firstEnd == LineEnd::None)
+                firstEnd = line.lineEnd;
+            visit(index.count() - 1, bytes.first(line.length()));
+        });
     const FileFingerprint fingerprint(stamp, index.size(), digest.value(), takenAt);
     auto lines = std::make_shared<SourceLines>();
     lines->index = std::move(index);
@@ -282,7 +339,13 @@ std::int32_t countSites() {
 FileRows read() {
     const QString file = path();
     recover(file);
-    return readRows(file);
+    return readRows(file, [](std::int32_t, QByteArrayView) {});
+}
+
+FileRows read(const LineVisitor& visit) {
+    const QString file = path();
+    recover(file);
+    return readRows(file, visit);
 }
 
 bool holds(FileFingerprint& fingerprint) {
@@ -358,18 +421,22 @@ void replaceWith(replacement::Source& content) {
 std::int32_t clear() {
     const QString file = path();
     recover(file);
-    const QByteArray content = files::readAll(file);
     const QString machine = QSysInfo::machineHostName();
     QByteArray kept;
     std::int32_t keptLines = 0;
-    forEachLine(content, [&](const LineSpan& line) {
-        const QByteArrayView whole = QByteArrayView(content).sliced(line.start, line.fullLength());
-        if (!isSystemNameLine(whole.first(line.length()), machine))
-            return;
-        // Kept exactly, line end included.
-        kept += whole;
-        ++keptLines;
-    });
+    {
+        // The file streams past; only the few lines kept are held.
+        files::FileReader reader = files::FileReader::open(file);
+        readLines(
+            reader, [](QByteArrayView) {},
+            [&](const LineSpan& line, QByteArrayView whole) {
+                if (!isSystemNameLine(whole.first(line.length()), machine))
+                    return;
+                // Kept exactly, line end included.
+                kept += whole;
+                ++keptLines;
+            });
+    }
     save(SiteList::fromBytes(kept));
     return keptLines;
 }

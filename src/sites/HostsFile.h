@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace fp::platform::replacement {
 class Source;
@@ -36,6 +37,9 @@ std::int32_t countSites();
 // The rows of the file, read in one pass that finds the lines and takes the fingerprint; the
 // file stays open for the rows to read their lines when they are shown or written.
 FileRows read();
+// The same, showing `visit` every line (without its line end) and its row as the pass reads it.
+using LineVisitor = std::function<void(std::int32_t row, QByteArrayView line)>;
+FileRows read(const LineVisitor& visit);
 
 // True when the file still holds what the fingerprint describes. Its stamp answers alone when
 // it can; otherwise the file is read once for its digest, and a match lets the file's new
