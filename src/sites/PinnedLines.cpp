@@ -4,7 +4,7 @@
 #include "sites/ICMP.h"
 #include "sites/SiteEntry.h"
 
-#include <QHash>
+#include <QMultiHash>
 
 namespace fp::sites {
 
@@ -16,19 +16,35 @@ QString withoutWww(const QString& host) {
     return host.startsWith(kWww, Qt::CaseInsensitive) ? host.mid(kWww.size()) : host;
 }
 
-// A pin as a key: its host folded to lower case, and its address.
-QString keyOf(const Pin& pin) {
-    return pin.host.toLower() + u' ' + ICMP::DottedAddress(pin.address);
+// A change to make: the host whose pin it replaces, and the new address.
+struct Replacement {
+    QString host;
+    platform::Ipv4Address address;
+};
+
+quint32 keyOf(const platform::Ipv4Address& address) {
+    return quint32(address[0]) << 24 | quint32(address[1]) << 16 | quint32(address[2]) << 8 |
+           address[3];
 }
 
-QHash<QString, platform::Ipv4Address> replacementsOf(const QList<PinVerdict>& changes) {
-    QHash<QString, platform::Ipv4Address> replacements;
-    for (const PinVerdict& change : changes) {
-        if (!change.replacement)
-            continue;
-        replacements.insert(keyOf(change.pin), *change.replacement);
-    }
+// The replacements by the address they replace: most lines of a large file are passed over by
+// their address alone.
+QMultiHash<quint32, Replacement> replacementsOf(const QList<PinVerdict>& changes) {
+    QMultiHash<quint32, Replacement> replacements;
+    for (const PinVerdict& change : changes)
+        if (change.replacement && *change.replacement != change.pin.address)
+            replacements.insert(keyOf(change.pin.address), {change.pin.host, *change.replacement});
     return replacements;
+}
+
+// The new address of a pin; nothing when it stays.
+std::optional<platform::Ipv4Address> replacementOf(const Pin& pin,
+                                                   const QMultiHash<quint32, Replacement>& all) {
+    const auto [first, last] = all.equal_range(keyOf(pin.address));
+    for (auto found = first; found != last; ++found)
+        if (found->host.compare(pin.host, Qt::CaseInsensitive) == 0)
+            return found->address;
+    return std::nullopt;
 }
 
 } // namespace
@@ -64,27 +80,31 @@ void PinnedLines::take(std::int32_t row, QByteArrayView line) {
         return;
     if (!m_hosts.isEmpty() && !hostMatches(fields->host, m_hosts))
         return;
-    m_lines.append({{std::move(fields->host), fields->address},
-                    row,
-                    fields->addressStart,
-                    fields->addressEnd});
+    m_pins.append({std::move(fields->host), fields->address});
+    m_lines.append({row, fields->addressStart, fields->addressEnd});
 }
 
 QList<Pin> PinnedLines::pins(const QStringList& hosts) const {
+    if (hosts.isEmpty())
+        return m_pins;
     QList<Pin> found;
-    for (const Line& line : m_lines)
-        if (hosts.isEmpty() || hostMatches(line.pin.host, hosts))
-            found.append(line.pin);
+    for (const Pin& pin : m_pins)
+        if (hostMatches(pin.host, hosts))
+            found.append(pin);
     return found;
 }
 
 PinRewrite PinnedLines::withReplacements(const QList<PinVerdict>& changes) const {
-    const QHash<QString, platform::Ipv4Address> replacements = replacementsOf(changes);
+    const QMultiHash<quint32, Replacement> replacements = replacementsOf(changes);
     PinRewrite rewrite{m_file.rows};
-    for (const Line& line : m_lines) {
-        const auto replacement = replacements.constFind(keyOf(line.pin));
-        if (replacement == replacements.cend() || *replacement == line.pin.address)
+    if (replacements.isEmpty())
+        return rewrite;
+    for (qsizetype i = 0; i < m_pins.size(); ++i) {
+        const std::optional<platform::Ipv4Address> replacement =
+            replacementOf(m_pins[i], replacements);
+        if (!replacement)
             continue;
+        const Line& line = m_lines[i];
         rewrite.rows.replaceInLine(line.row, line.addressStart, line.addressEnd,
                                    ICMP::DottedAddress(*replacement).toLatin1());
         ++rewrite.changedLines;
@@ -95,10 +115,10 @@ PinRewrite PinnedLines::withReplacements(const QList<PinVerdict>& changes) const
 PinRewrite PinnedLines::withoutHosts(const QStringList& hosts) const {
     PinRewrite rewrite{m_file.rows};
     // From the last, so that the rows still to go keep their numbers.
-    for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
-        if (!hostMatches(line->pin.host, hosts))
+    for (qsizetype i = m_pins.size() - 1; i >= 0; --i) {
+        if (!hostMatches(m_pins[i].host, hosts))
             continue;
-        rewrite.rows.remove(line->row);
+        rewrite.rows.remove(m_lines[i].row);
         ++rewrite.changedLines;
     }
     return rewrite;

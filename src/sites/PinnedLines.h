@@ -50,8 +50,8 @@ public:
     RewriteOutcome write(const PinRewrite& rewrite);
 
 private:
+    // Where a pin stands in the file.
     struct Line {
-        Pin pin;
         std::int32_t row;
         qsizetype addressStart; // the address's bytes in the line
         qsizetype addressEnd;
@@ -63,7 +63,8 @@ private:
 
     QStringList m_hosts;
     FileRows m_file;
-    QList<Line> m_lines;
+    QList<Pin> m_pins;
+    QList<Line> m_lines; // of each pin
 };
 
 // True when a pin's host is one of `hosts`: the same name without regard to case, or the same
