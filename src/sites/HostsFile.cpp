@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace fp::sites::HostsFile {
 
@@ -86,6 +87,21 @@ template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
         take(QByteArrayView(buffer.get(), got));
 }
 
+// Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
+// line's place to `visit`, both while the bytes are in the nearest cache.
+template <class Take, class Visit>
+void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
+    LineSplitter splitter;
+    readThrough(reader, [&](QByteArrayView piece) {
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            take(step);
+            splitter.feed(step, visit);
+        }
+    });
+    splitter.finish(visit);
+}
+
 // The bytes of the line still open, then the piece just read: a line lies whole in it when its
 // line end has been seen.
 class LineBuffer {
@@ -123,8 +139,8 @@ private:
     qint64 m_start = 0; // where the first byte lies in the file
 };
 
-// Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
-// line to `visit` with its bytes, line end included, as soon as its line end has been read.
+// The same, handing `visit` every line with its bytes, line end included, as soon as its line
+// end has been read.
 template <class Take, class Visit>
 void readLines(files::FileReader& reader, Take&& take, Visit&& visit) {
     LineBuffer buffer;
@@ -165,8 +181,9 @@ private:
     files::FileReader m_reader;
 };
 
-// `visit(row, line)` sees every line, without its line end, as the pass reads it.
-template <class Visit> FileRows readRows(const QString& file, Visit&& visit) {
+// `visit(row, line)` sees every line, without its line end, as the pass reads it; nullptr
+// when nothing looks at the lines, which then need not be held whole.
+template <class Visit> FileRows readRows(const QString& file, const Visit& visit) {
     files::FileReader reader = files::FileReader::open(file);
     const files::FileStamp stamp = reader.stamp();
     const qint64 takenAt = files::wallClockNs();
@@ -174,14 +191,20 @@ template <class Visit> FileRows readRows(const QString& file, Visit&& visit) {
     index.reserveFor(stamp.size);
     LineEnd firstEnd = LineEnd::None;
     platform::ContentDigest digest;
-    readLines(
-        reader, [&](QByteArrayView step) { digest.add(step); },
-        [&](const LineSpan& line, QByteArrayView bytes) {
-            index.append(line.fullLength());
-            if (firstEnd == LineEnd::None)
-                firstEnd = line.lineEnd;
+    const auto digestStep = [&](QByteArrayView step) { digest.add(step); };
+    const auto indexLine = [&](const LineSpan& line) {
+        index.append(line.fullLength());
+        if (firstEnd == LineEnd::None)
+            firstEnd = line.lineEnd;
+    };
+    if constexpr (std::is_null_pointer_v<Visit>) {
+        splitLines(reader, digestStep, indexLine);
+    } else {
+        readLines(reader, digestStep, [&](const LineSpan& line, QByteArrayView bytes) {
+            indexLine(line);
             visit(index.count() - 1, bytes.first(line.length()));
         });
+    }
     const FileFingerprint fingerprint(stamp, index.size(), digest.value(), takenAt);
     auto lines = std::make_shared<SourceLines>();
     lines->index = std::move(index);
@@ -339,7 +362,7 @@ std::int32_t countSites() {
 FileRows read() {
     const QString file = path();
     recover(file);
-    return readRows(file, [](std::int32_t, QByteArrayView) {});
+    return readRows(file, nullptr);
 }
 
 FileRows read(const LineVisitor& visit) {
