@@ -87,21 +87,6 @@ template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
         take(QByteArrayView(buffer.get(), got));
 }
 
-// Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
-// line's place to `visit`, both while the bytes are in the nearest cache.
-template <class Take, class Visit>
-void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
-    LineSplitter splitter;
-    readThrough(reader, [&](QByteArrayView piece) {
-        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
-            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
-            take(step);
-            splitter.feed(step, visit);
-        }
-    });
-    splitter.finish(visit);
-}
-
 // The bytes of the line still open, then the piece just read: a line lies whole in it when its
 // line end has been seen.
 class LineBuffer {
@@ -138,6 +123,21 @@ private:
     qsizetype m_size = 0;
     qint64 m_start = 0; // where the first byte lies in the file
 };
+
+// Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
+// line's place to `visit`, both while the bytes are in the nearest cache.
+template <class Take, class Visit>
+void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
+    LineSplitter splitter;
+    readThrough(reader, [&](QByteArrayView piece) {
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            take(step);
+            splitter.feed(step, visit);
+        }
+    });
+    splitter.finish(visit);
+}
 
 // The same, handing `visit` every line with its bytes, line end included, as soon as its line
 // end has been read.
