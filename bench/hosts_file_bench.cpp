@@ -2,8 +2,10 @@
 // it, each beside its floor (one read() and memchr for reading; fwrite, fsync and rename for a
 // save, and the same with the folder flushed after it, as a durable save must). With 1,000,000
 // lines: the memory the start-up count takes. With 50 MB of empty lines: the memory of a filled
-// list. Lines that end in a lone CR, as the file doubles. And the CPU that Pause(1000) spends while
-// it waits.
+// list. Lines that end in a lone CR, as the file doubles. The removal of one pinned host, the
+// rewrite that ends a refresh and "Clear List" on files of 150,000 and 1,000,000 lines, with their
+// peak memory against the file's size (run each alone for a clean peak: --benchmark_filter). And
+// the CPU that Pause(1000) spends while it waits.
 //
 // Run with random interleaving and repetitions, and compare medians of the same run:
 //   build/bench/bench_hosts_file --benchmark_enable_random_interleaving=true
@@ -13,6 +15,7 @@
 #include "run/Pause.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsStore.h"
+#include "sites/PinnedLines.h"
 
 #include "support/TestFiles.h"
 
@@ -20,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -139,6 +144,97 @@ void BM_FillMemoryEmptyLines(benchmark::State& state) {
     largeFile();
 }
 BENCHMARK(BM_FillMemoryEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A hosts file written afresh before each run of a step that changes it; the step's time, and
+// its peak memory over what the process held before it, against the file's size.
+template <class Step>
+void measureRewrite(benchmark::State& state, const QByteArray& content, Step&& step) {
+    Sandbox sandbox;
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sandbox.write(content);
+        // What earlier steps freed goes back to the system, so that reusing it shows.
+        malloc_trim(0);
+        fp::bench::resetPeakMemory();
+        const double before = statusMegabytes("VmRSS");
+        state.ResumeTiming();
+        step();
+        state.PauseTiming();
+        peak = std::max(peak, statusMegabytes("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    const double file = static_cast<double>(content.size()) / (1024.0 * 1024.0);
+    state.counters["file_mb"] = file;
+    state.counters["peak_mb"] = peak;
+    state.counters["peak_per_file"] = peak / file;
+    largeFile();
+}
+
+QByteArray mixedFile(const benchmark::State& state) {
+    return fp::test::largeHostsFile(static_cast<int>(state.range(0)), fp::test::LargeHosts::Mixed);
+}
+
+// An ad-block list with 1,000 of the program's entries spread through it.
+QByteArray blockListWithThousandPins(const benchmark::State& state) {
+    const auto lines = static_cast<int>(state.range(0));
+    const int every = lines / 1000;
+    QByteArray content;
+    content.reserve(static_cast<qsizetype>(lines) * 40);
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % every == every / 2)
+            content += "10.1." + QByteArray::number(i / every % 256) + ".7\tsite" + n +
+                       ".example.com\t#Site " + n + " - Ombrel Fleetpath\n";
+        else
+            content += "0.0.0.0 ads" + n + ".tracker.example\n";
+    }
+    return content;
+}
+
+// The rewrite that ends a refresh of every pin: the file read for its pins, and ten of them
+// given new addresses (the look-ups are not part of it).
+void refreshRewrite() {
+    fp::sites::PinnedLines pinned = fp::sites::PinnedLines::read();
+    const QList<fp::sites::Pin> pins = pinned.pins();
+    QList<fp::sites::PinVerdict> changes;
+    for (qsizetype i = 0; i < pins.size(); i += pins.size() / 10) {
+        fp::sites::PinVerdict change;
+        change.pin = pins[i];
+        change.kind = fp::sites::PinVerdict::Kind::StaleReplaced;
+        change.replacement = fp::platform::Ipv4Address{198, 51, 100, 7};
+        changes.append(change);
+    }
+    pinned.write(pinned.withReplacements(changes));
+}
+
+// `fleetpathctl remove HOST` of one host in the middle of the mixed file.
+void BM_RemoveOneHost(benchmark::State& state) {
+    const QStringList hosts{QStringLiteral("site%1.example.com").arg(state.range(0) / 2 + 2)};
+    measureRewrite(state, mixedFile(state), [&] {
+        fp::sites::PinnedLines pinned = fp::sites::PinnedLines::read(hosts);
+        pinned.write(pinned.withoutHosts(hosts));
+    });
+}
+BENCHMARK(BM_RemoveOneHost)->Arg(150000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The mixed file is two thirds pins, each held with its host for the look-ups.
+void BM_RefreshRewrite(benchmark::State& state) {
+    measureRewrite(state, mixedFile(state), refreshRewrite);
+}
+BENCHMARK(BM_RefreshRewrite)->Arg(150000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshRewriteThousandPins(benchmark::State& state) {
+    measureRewrite(state, blockListWithThousandPins(state), refreshRewrite);
+}
+BENCHMARK(BM_RefreshRewriteThousandPins)->Arg(150000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// "Clear List": the machine's own lines are kept (none in this file), the rest goes.
+void BM_Clear(benchmark::State& state) {
+    measureRewrite(state, mixedFile(state),
+                   [] { benchmark::DoNotOptimize(fp::sites::HostsFile::clear()); });
+}
+BENCHMARK(BM_Clear)->Arg(150000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Lines that end in a lone CR, as the file doubles from 400 KB: the time grows with the size
 // (each line once took a search to the end of the content).

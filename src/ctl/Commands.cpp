@@ -47,7 +47,7 @@ int add(const Invocation& invocation, Console& console) {
                                 ? QStringLiteral("Un-named")
                                 : *invocation.comment;
     sites::HostsFile::createIfMissing();
-    for (const sites::Pin& pin : sites::PinnedLines::ofHostsFile().pins({host})) {
+    for (const sites::Pin& pin : sites::PinnedLines::read({host}).pins()) {
         if (sites::ICMP::DottedAddress(pin.address) == *found.address) {
             console.print(host + QStringLiteral(" is already pinned to ") + *found.address +
                           QStringLiteral("; nothing was changed."));
@@ -60,9 +60,8 @@ int add(const Invocation& invocation, Console& console) {
 }
 
 int remove(const Invocation& invocation, Console& console) {
-    const sites::PinnedLines lines = sites::PinnedLines::ofHostsFile();
-    const sites::RewriteOutcome outcome =
-        sites::rewriteHostsFile(lines.content(), lines.withoutHosts(invocation.operands));
+    sites::PinnedLines lines = sites::PinnedLines::read(invocation.operands);
+    const sites::RewriteOutcome outcome = lines.write(lines.withoutHosts(invocation.operands));
     if (outcome == sites::RewriteOutcome::FileChanged) {
         console.error(fileChangedText());
         return Failure;

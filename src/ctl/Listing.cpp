@@ -1,7 +1,6 @@
 #include "ctl/Listing.h"
 
 #include "sites/HostsLines.h"
-#include "sites/PinnedLines.h"
 #include "sites/SiteEntry.h"
 
 #include <algorithm>
@@ -229,7 +228,7 @@ void appendJsonString(std::string& out, QByteArrayView text) {
 } // namespace
 
 bool listedRow(QByteArrayView line, ListedRow& row) {
-    row.pinned = sites::isPinnedLine(line);
+    row.pinned = sites::isSiteEntry(line);
     const LineTraits traits = classify(line);
     if (!traits.ascii) {
         const sites::SiteColumns columns = sites::displayColumns(line);

@@ -91,15 +91,14 @@ sites::RefreshPlan judge(const QList<sites::Pin>& pins) {
 } // namespace
 
 int refresh(const Invocation& invocation, Console& console) {
-    const sites::PinnedLines lines = sites::PinnedLines::ofHostsFile();
+    sites::PinnedLines lines = sites::PinnedLines::read(invocation.operands);
     if (!allPinned(lines, invocation.operands, console))
         return Failure;
     const sites::RefreshPlan plan = judge(lines.pins(invocation.operands));
     const QList<PinVerdict> changes = plan.changes();
     bool written = false;
     if (!invocation.dryRun && !changes.isEmpty()) {
-        const sites::RewriteOutcome outcome =
-            sites::rewriteHostsFile(lines.content(), lines.withReplacements(changes));
+        const sites::RewriteOutcome outcome = lines.write(lines.withReplacements(changes));
         if (outcome == sites::RewriteOutcome::FileChanged) {
             console.error(fileChangedText());
             return Failure;

@@ -19,7 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <type_traits>
 
 namespace fp::sites::HostsFile {
 
@@ -87,6 +87,84 @@ template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
         take(QByteArrayView(buffer.get(), got));
 }
 
+// The bytes of the line still open, then the piece just read: a line lies whole in it when its
+// line end has been seen.
+class LineBuffer {
+public:
+    qint64 start() const { return m_start; }
+    QByteArrayView bytes() const { return {m_bytes.get(), m_size}; }
+    // Drops the bytes before `at` (a line start in the file).
+    void dropBefore(qint64 at) {
+        const auto done = static_cast<qsizetype>(at - m_start);
+        if (done == 0)
+            return;
+        std::memmove(m_bytes.get(), m_bytes.get() + done, static_cast<size_t>(m_size - done));
+        m_size -= done;
+        m_start = at;
+    }
+    // Reads the next piece after what is held; its bytes, empty at the end of the file.
+    QByteArrayView readMore(files::FileReader& reader) {
+        if (m_capacity - m_size < kReadPiece) {
+            // Only a line longer than a piece grows the buffer, by doubling.
+            const qsizetype capacity = std::max(2 * m_capacity, m_size + kReadPiece);
+            auto grown = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(capacity));
+            std::memcpy(grown.get(), m_bytes.get(), static_cast<size_t>(m_size));
+            m_bytes = std::move(grown);
+            m_capacity = capacity;
+        }
+        const qint64 got = reader.read(m_bytes.get() + m_size, kReadPiece);
+        m_size += got;
+        return bytes().last(got);
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+    qint64 m_start = 0; // where the first byte lies in the file
+};
+
+// Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
+// line's place to `visit`, both while the bytes are in the nearest cache.
+template <class Take, class Visit>
+void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
+    LineSplitter splitter;
+    readThrough(reader, [&](QByteArrayView piece) {
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            take(step);
+            splitter.feed(step, visit);
+        }
+    });
+    splitter.finish(visit);
+}
+
+// The same, handing `visit` every line with its bytes, line end included, as soon as its line
+// end has been read.
+template <class Take, class Visit>
+void readLines(files::FileReader& reader, Take&& take, Visit&& visit) {
+    LineBuffer buffer;
+    qint64 open = 0; // where the line still open starts
+    LineSplitter splitter;
+    const auto ended = [&](const LineSpan& line) {
+        visit(line, buffer.bytes().sliced(line.start - buffer.start(), line.fullLength()));
+        open = line.start + line.fullLength();
+    };
+    for (;;) {
+        buffer.dropBefore(open);
+        const QByteArrayView piece = buffer.readMore(reader);
+        if (piece.isEmpty())
+            break;
+        // A few KiB at a time, while they are in the nearest cache.
+        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+            take(step);
+            splitter.feed(step, ended);
+        }
+    }
+    splitter.finish(ended);
+}
+
 // The lines of the file, read by position from the file held open.
 class FileBytes final : public LineBytes {
 public:
@@ -103,7 +181,9 @@ private:
     files::FileReader m_reader;
 };
 
-FileRows readRows(const QString& file) {
+// `visit(row, line)` sees every line, without its line end, as the pass reads it; nullptr
+// when nothing looks at the lines, which then need not be held whole.
+template <class Visit> FileRows readRows(const QString& file, const Visit& visit) {
     files::FileReader reader = files::FileReader::open(file);
     const files::FileStamp stamp = reader.stamp();
     const qint64 takenAt = files::wallClockNs();
@@ -111,21 +191,20 @@ FileRows readRows(const QString& file) {
     index.reserveFor(stamp.size);
     LineEnd firstEnd = LineEnd::None;
     platform::ContentDigest digest;
-    LineSplitter splitter;
-    const auto take = [&](const LineSpan& line) {
+    const auto digestStep = [&](QByteArrayView step) { digest.add(step); };
+    const auto indexLine = [&](const LineSpan& line) {
         index.append(line.fullLength());
         if (firstEnd == LineEnd::None)
             firstEnd = line.lineEnd;
     };
-    readThrough(reader, [&](QByteArrayView piece) {
-        // A few KiB at a time, both while they are in the nearest cache.
-        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
-            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
-            digest.add(step);
-            splitter.feed(step, take);
-        }
-    });
-    splitter.finish(take);
+    if constexpr (std::is_null_pointer_v<Visit>) {
+        splitLines(reader, digestStep, indexLine);
+    } else {
+        readLines(reader, digestStep, [&](const LineSpan& line, QByteArrayView bytes) {
+            indexLine(line);
+            visit(index.count() - 1, bytes.first(line.length()));
+        });
+    }
     const FileFingerprint fingerprint(stamp, index.size(), digest.value(), takenAt);
     auto lines = std::make_shared<SourceLines>();
     lines->index = std::move(index);
@@ -283,38 +362,24 @@ std::int32_t countSites() {
 FileRows read() {
     const QString file = path();
     recover(file);
-    return readRows(file);
+    return readRows(file, nullptr);
+}
+
+FileRows read(const LineVisitor& visit) {
+    const QString file = path();
+    recover(file);
+    return readRows(file, visit);
 }
 
 void streamLines(const std::function<void(QByteArrayView line)>& visit) {
     const QString file = path();
     recover(file);
     files::FileReader reader = files::FileReader::open(file);
-    // The buffer holds the line still open (which may have begun pieces ago) and the piece
-    // just read after it; `base` is the file offset of its first byte.
-    std::vector<char> buffer(kReadPiece);
-    qint64 base = 0;
-    qint64 openLine = 0;
-    qsizetype used = 0;
-    const auto take = [&](const LineSpan& line) {
-        visit(QByteArrayView(buffer.data() + (line.start - base), line.length()));
-        openLine = line.start + line.fullLength();
-    };
-    LineSplitter splitter;
-    for (;;) {
-        const auto done = static_cast<qsizetype>(openLine - base);
-        std::memmove(buffer.data(), buffer.data() + done, static_cast<size_t>(used - done));
-        used -= done;
-        base = openLine;
-        if (buffer.size() < static_cast<size_t>(used + kReadPiece))
-            buffer.resize(static_cast<size_t>(used + kReadPiece));
-        const qint64 got = reader.read(buffer.data() + used, kReadPiece);
-        if (got == 0)
-            break;
-        splitter.feed(QByteArrayView(buffer.data() + used, got), take);
-        used += got;
-    }
-    splitter.finish(take);
+    readLines(
+        reader, [](QByteArrayView) {},
+        [&visit](const LineSpan& line, QByteArrayView bytes) {
+            visit(bytes.first(line.length()));
+        });
 }
 
 bool holds(FileFingerprint& fingerprint) {
@@ -390,18 +455,22 @@ void replaceWith(replacement::Source& content) {
 std::int32_t clear() {
     const QString file = path();
     recover(file);
-    const QByteArray content = files::readAll(file);
     const QString machine = QSysInfo::machineHostName();
     QByteArray kept;
     std::int32_t keptLines = 0;
-    forEachLine(content, [&](const LineSpan& line) {
-        const QByteArrayView whole = QByteArrayView(content).sliced(line.start, line.fullLength());
-        if (!isSystemNameLine(whole.first(line.length()), machine))
-            return;
-        // Kept exactly, line end included.
-        kept += whole;
-        ++keptLines;
-    });
+    {
+        // The file streams past; only the few lines kept are held.
+        files::FileReader reader = files::FileReader::open(file);
+        readLines(
+            reader, [](QByteArrayView) {},
+            [&](const LineSpan& line, QByteArrayView whole) {
+                if (!isSystemNameLine(whole.first(line.length()), machine))
+                    return;
+                // Kept exactly, line end included.
+                kept += whole;
+                ++keptLines;
+            });
+    }
     save(SiteList::fromBytes(kept));
     return keptLines;
 }

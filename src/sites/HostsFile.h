@@ -38,6 +38,9 @@ std::int32_t countSites();
 // The rows of the file, read in one pass that finds the lines and takes the fingerprint; the
 // file stays open for the rows to read their lines when they are shown or written.
 FileRows read();
+// The same, showing `visit` every line (without its line end) and its row as the pass reads it.
+using LineVisitor = std::function<void(std::int32_t row, QByteArrayView line)>;
+FileRows read(const LineVisitor& visit);
 
 // Calls visit with each line of the file, without its line end, as the file streams past
 // through a reused buffer; a line is handed over whole however the pieces fall.

@@ -75,8 +75,8 @@ void PinRefreshRun::begin(const QStringList& hosts) {
             return;
         }
         proc.at(120);
-        m_read = PinnedLines::ofHostsFile();
-        const QList<Pin> pins = m_read->pins(hosts);
+        m_read = PinnedLines::read(hosts);
+        const QList<Pin> pins = m_read->pins();
         if (pins.isEmpty()) {
             m_view.tell(Message::done(noPinsMessage()));
             return;
@@ -131,7 +131,7 @@ void PinRefreshRun::present(const RefreshPlan& plan) {
 
 void PinRefreshRun::write(const QList<PinVerdict>& changes) {
     SiteListEditor editor(m_store, m_list, m_view);
-    switch (rewriteHostsFile(m_read->content(), m_read->withReplacements(changes))) {
+    switch (m_read->write(m_read->withReplacements(changes))) {
     case RewriteOutcome::FileChanged:
         editor.refill();
         m_view.tell(Message::done(SiteListEditor::fileChangedMessage()));

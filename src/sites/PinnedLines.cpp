@@ -1,12 +1,10 @@
 #include "sites/PinnedLines.h"
 
-#include "platform/Files.h"
-#include "sites/HostsFile.h"
 #include "sites/HostsLines.h"
 #include "sites/ICMP.h"
 #include "sites/SiteEntry.h"
 
-#include <QHash>
+#include <QMultiHash>
 
 namespace fp::sites {
 
@@ -18,55 +16,38 @@ QString withoutWww(const QString& host) {
     return host.startsWith(kWww, Qt::CaseInsensitive) ? host.mid(kWww.size()) : host;
 }
 
-// A pin as a key: its host folded to lower case, and its address.
-QString keyOf(const Pin& pin) {
-    return pin.host.toLower() + u' ' + ICMP::DottedAddress(pin.address);
+// A change to make: the host whose pin it replaces, and the new address.
+struct Replacement {
+    QString host;
+    platform::Ipv4Address address;
+};
+
+quint32 keyOf(const platform::Ipv4Address& address) {
+    return quint32(address[0]) << 24 | quint32(address[1]) << 16 | quint32(address[2]) << 8 |
+           address[3];
 }
 
-QHash<QString, platform::Ipv4Address> replacementsOf(const QList<PinVerdict>& changes) {
-    QHash<QString, platform::Ipv4Address> replacements;
-    for (const PinVerdict& change : changes) {
-        if (!change.replacement)
-            continue;
-        replacements.insert(keyOf(change.pin), *change.replacement);
-    }
+// The replacements by the address they replace: most lines of a large file are passed over by
+// their address alone.
+QMultiHash<quint32, Replacement> replacementsOf(const QList<PinVerdict>& changes) {
+    QMultiHash<quint32, Replacement> replacements;
+    for (const PinVerdict& change : changes)
+        if (change.replacement && *change.replacement != change.pin.address)
+            replacements.insert(keyOf(change.pin.address), {change.pin.host, *change.replacement});
     return replacements;
 }
 
+// The new address of a pin; nothing when it stays.
+std::optional<platform::Ipv4Address> replacementOf(const Pin& pin,
+                                                   const QMultiHash<quint32, Replacement>& all) {
+    const auto [first, last] = all.equal_range(keyOf(pin.address));
+    for (auto found = first; found != last; ++found)
+        if (found->host.compare(pin.host, Qt::CaseInsensitive) == 0)
+            return found->address;
+    return std::nullopt;
+}
+
 } // namespace
-
-bool isPinnedLine(QByteArrayView line) {
-    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t'))
-        line.chop(1);
-    return line.endsWith(QByteArrayView(kMarker));
-}
-
-std::optional<platform::Ipv4Address> parseDottedAddress(QStringView text) {
-    platform::Ipv4Address address{};
-    qsizetype at = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (at >= text.size() || text[at] != u'.')
-                return std::nullopt;
-            ++at;
-        }
-        int value = 0;
-        int digits = 0;
-        const qsizetype first = at;
-        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && digits < 4) {
-            value = value * 10 + (text[at].unicode() - u'0');
-            ++at;
-            ++digits;
-        }
-        // A leading zero is refused, as the system's resolver refuses it ("010" is no octet).
-        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[first] == u'0'))
-            return std::nullopt;
-        address[static_cast<size_t>(part)] = static_cast<std::uint8_t>(value);
-    }
-    if (at != text.size())
-        return std::nullopt;
-    return address;
-}
 
 bool hostMatches(const QString& pinned, const QStringList& hosts) {
     const QString bare = withoutWww(pinned);
@@ -76,90 +57,79 @@ bool hostMatches(const QString& pinned, const QStringList& hosts) {
     return false;
 }
 
-PinnedLines::PinnedLines(QByteArray content) : m_content(std::move(content)) {
-    index();
+PinnedLines PinnedLines::read(const QStringList& hosts) {
+    PinnedLines lines(hosts);
+    lines.m_file =
+        HostsFile::read([&lines](std::int32_t row, QByteArrayView line) { lines.take(row, line); });
+    return lines;
 }
 
-PinnedLines PinnedLines::ofHostsFile() {
-    return PinnedLines(platform::files::readAll(HostsFile::path()));
-}
-
-void PinnedLines::index() {
-    const QByteArrayView content(m_content);
+PinnedLines PinnedLines::fromBytes(QByteArray content, const QStringList& hosts) {
+    PinnedLines lines(hosts);
+    std::int32_t row = 0;
     forEachLine(content, [&](const LineSpan& span) {
-        const QByteArrayView line = content.sliced(span.start, span.end - span.start);
-        if (!isPinnedLine(line))
-            return;
-        const std::optional<SiteColumns> columns = Parse_String(decodeLine(line));
-        if (!columns)
-            return;
-        const std::optional<platform::Ipv4Address> address = parseDottedAddress(columns->address);
-        if (!address || columns->host.isEmpty())
-            return;
-        // The address field is the dotted address after any leading blanks.
-        qsizetype addressStart = 0;
-        while (addressStart < line.size() && line[addressStart] == ' ')
-            ++addressStart;
-        const QByteArray written = columns->address.toLatin1();
-        if (line.sliced(addressStart).first(std::min(line.size() - addressStart, written.size())) !=
-            written)
-            return;
-        const qsizetype next = span.lineEnd == LineEnd::None   ? span.end
-                               : span.lineEnd == LineEnd::CrLf ? span.end + 2
-                                                               : span.end + 1;
-        m_lines.append({{columns->host, *address},
-                        span.start,
-                        next,
-                        span.start + addressStart,
-                        span.start + addressStart + written.size()});
+        lines.take(row++, QByteArrayView(content).sliced(span.start, span.length()));
     });
+    lines.m_file.rows = SiteList::fromBytes(std::move(content));
+    return lines;
+}
+
+void PinnedLines::take(std::int32_t row, QByteArrayView line) {
+    std::optional<SiteEntryFields> fields = siteEntryFields(line);
+    if (!fields || fields->host.isEmpty())
+        return;
+    if (!m_hosts.isEmpty() && !hostMatches(fields->host, m_hosts))
+        return;
+    m_pins.append({std::move(fields->host), fields->address});
+    m_lines.append({row, fields->addressStart, fields->addressEnd});
 }
 
 QList<Pin> PinnedLines::pins(const QStringList& hosts) const {
+    if (hosts.isEmpty())
+        return m_pins;
     QList<Pin> found;
-    for (const Line& line : m_lines)
-        if (hosts.isEmpty() || hostMatches(line.pin.host, hosts))
-            found.append(line.pin);
+    for (const Pin& pin : m_pins)
+        if (hostMatches(pin.host, hosts))
+            found.append(pin);
     return found;
 }
 
-QByteArray PinnedLines::withReplacements(const QList<PinVerdict>& changes) const {
-    const QHash<QString, platform::Ipv4Address> replacements = replacementsOf(changes);
-    QByteArray out;
-    out.reserve(m_content.size() + 64);
-    qsizetype copied = 0;
-    for (const Line& line : m_lines) {
-        const auto replacement = replacements.constFind(keyOf(line.pin));
-        if (replacement == replacements.cend())
+PinRewrite PinnedLines::withReplacements(const QList<PinVerdict>& changes) const {
+    const QMultiHash<quint32, Replacement> replacements = replacementsOf(changes);
+    PinRewrite rewrite{m_file.rows};
+    if (replacements.isEmpty())
+        return rewrite;
+    for (qsizetype i = 0; i < m_pins.size(); ++i) {
+        const std::optional<platform::Ipv4Address> replacement =
+            replacementOf(m_pins[i], replacements);
+        if (!replacement)
             continue;
-        out.append(QByteArrayView(m_content).sliced(copied, line.addressStart - copied));
-        out.append(ICMP::DottedAddress(*replacement).toLatin1());
-        copied = line.addressEnd;
+        const Line& line = m_lines[i];
+        rewrite.rows.replaceInLine(line.row, line.addressStart, line.addressEnd,
+                                   ICMP::DottedAddress(*replacement).toLatin1());
+        ++rewrite.changedLines;
     }
-    out.append(QByteArrayView(m_content).sliced(copied));
-    return out;
+    return rewrite;
 }
 
-QByteArray PinnedLines::withoutHosts(const QStringList& hosts) const {
-    QByteArray out;
-    out.reserve(m_content.size());
-    qsizetype copied = 0;
-    for (const Line& line : m_lines) {
-        if (!hostMatches(line.pin.host, hosts))
+PinRewrite PinnedLines::withoutHosts(const QStringList& hosts) const {
+    PinRewrite rewrite{m_file.rows};
+    // From the last, so that the rows still to go keep their numbers.
+    for (qsizetype i = m_pins.size() - 1; i >= 0; --i) {
+        if (!hostMatches(m_pins[i].host, hosts))
             continue;
-        out.append(QByteArrayView(m_content).sliced(copied, line.start - copied));
-        copied = line.next;
+        rewrite.rows.remove(m_lines[i].row);
+        ++rewrite.changedLines;
     }
-    out.append(QByteArrayView(m_content).sliced(copied));
-    return out;
+    return rewrite;
 }
 
-RewriteOutcome rewriteHostsFile(const QByteArray& read, const QByteArray& rewritten) {
-    if (platform::files::readAll(HostsFile::path()) != read)
+RewriteOutcome PinnedLines::write(const PinRewrite& rewrite) {
+    if (!HostsFile::holds(m_file.fingerprint))
         return RewriteOutcome::FileChanged;
-    if (rewritten == read)
+    if (rewrite.changedLines == 0)
         return RewriteOutcome::Unchanged;
-    HostsFile::save(SiteList::fromBytes(rewritten));
+    HostsFile::save(rewrite.rows);
     return RewriteOutcome::Written;
 }
 

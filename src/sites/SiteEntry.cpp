@@ -22,6 +22,122 @@ qsizetype nextSeparator(const QString& line, qsizetype from) {
     return -1;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isPlainAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Where the marker starts when it ends the line (blanks may follow it); -1 when it does not.
+qsizetype markerAtEnd(QByteArrayView line) {
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t'))
+        line.chop(1);
+    const QByteArrayView marker(kMarker);
+    return line.endsWith(marker) ? line.size() - marker.size() : -1;
+}
+
+// A line's fields as its bytes give them, where each lies in the line.
+struct Split {
+    enum class Answer { No, Yes, Decode };
+    Answer answer = Answer::No;
+    qsizetype addressStart = 0;
+    qsizetype addressEnd = 0;
+    qsizetype hostStart = 0;
+    qsizetype hostEnd = 0;
+};
+
+// Splits a line whose marker starts at `markerAt` at its first two separators when its bytes
+// tell without decoding it: plain ASCII up to the second separator, a TAB each. A byte beyond
+// ASCII on the way may be a no-break space, which only the decoded line can tell (Decode).
+Split splitPlainFields(QByteArrayView line, qsizetype markerAt) {
+    Split split;
+    qsizetype start = 0;
+    while (start < markerAt && line[start] == ' ')
+        ++start;
+    qsizetype end = start;
+    while (end < markerAt && (isDigit(line[end]) || line[end] == '.'))
+        ++end;
+    qsizetype p1 = end;
+    while (p1 < markerAt && line[p1] == ' ')
+        ++p1;
+    // The marker holds no separator, so both must come before it, with the "#" between.
+    if (p1 == markerAt)
+        return split;
+    if (line[p1] != '\t') {
+        split.answer = isPlainAscii(line[p1]) ? Split::Answer::No : Split::Answer::Decode;
+        return split;
+    }
+    qsizetype p2 = p1 + 1;
+    while (p2 < markerAt && line[p2] != '\t' && isPlainAscii(line[p2]))
+        ++p2;
+    if (p2 == markerAt || (line[p2] == '\t' && p2 + 2 > markerAt))
+        return split;
+    if (line[p2] != '\t') {
+        split.answer = Split::Answer::Decode;
+        return split;
+    }
+    return {Split::Answer::Yes, start, end, p1 + 1, p2};
+}
+
+// The same rule on the decoded line, for a line whose bytes do not tell.
+std::optional<SiteEntryFields> decodedFields(QByteArrayView bytes) {
+    const QString line = decodeLine(bytes);
+    const qsizetype p1 = nextSeparator(line, 0);
+    const qsizetype p2 = p1 < 0 ? -1 : nextSeparator(line, p1 + 1);
+    if (p2 < 0)
+        return std::nullopt;
+    QStringView text(line);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    const QLatin1StringView marker(kMarker);
+    if (!text.endsWith(marker) || text.size() - marker.size() < p2 + 2)
+        return std::nullopt;
+    qsizetype start = 0;
+    while (start < p1 && line[start] == u' ')
+        ++start;
+    qsizetype end = p1;
+    while (end > start && line[end - 1] == u' ')
+        --end;
+    // Only blanks come before the address: its characters are its bytes, at the same places.
+    QByteArray address;
+    for (qsizetype i = start; i < end; ++i) {
+        if (line[i].unicode() >= 0x80)
+            return std::nullopt;
+        address += static_cast<char>(line[i].unicode());
+    }
+    const std::optional<platform::Ipv4Address> parsed = parseDottedAddress(address);
+    if (!parsed)
+        return std::nullopt;
+    return SiteEntryFields{*parsed, start, end, line.mid(p1 + 1, p2 - p1 - 1)};
+}
+
+// The rule of isSiteEntry; the host is made only when it is wanted.
+std::optional<SiteEntryFields> entryFields(QByteArrayView line, bool withHost) {
+    const qsizetype markerAt = markerAtEnd(line);
+    if (markerAt < 0)
+        return std::nullopt;
+    const Split split = splitPlainFields(line, markerAt);
+    switch (split.answer) {
+    case Split::Answer::No:
+        return std::nullopt;
+    case Split::Answer::Decode:
+        return decodedFields(line);
+    case Split::Answer::Yes:
+        break;
+    }
+    const std::optional<platform::Ipv4Address> address =
+        parseDottedAddress(line.sliced(split.addressStart, split.addressEnd - split.addressStart));
+    if (!address)
+        return std::nullopt;
+    SiteEntryFields fields{*address, split.addressStart, split.addressEnd, {}};
+    if (withHost)
+        fields.host =
+            QString::fromLatin1(line.sliced(split.hostStart, split.hostEnd - split.hostStart));
+    return fields;
+}
+
 // Control characters of a damaged line are shown as blanks.
 QString printable(QString text) {
     for (QChar& c : text)
@@ -73,8 +189,39 @@ QString decodeLine(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);
 }
 
+std::optional<platform::Ipv4Address> parseDottedAddress(QByteArrayView text) {
+    platform::Ipv4Address address{};
+    qsizetype at = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (at >= text.size() || text[at] != '.')
+                return std::nullopt;
+            ++at;
+        }
+        int value = 0;
+        int digits = 0;
+        const qsizetype first = at;
+        while (at < text.size() && isDigit(text[at]) && digits < 4) {
+            value = value * 10 + (text[at] - '0');
+            ++at;
+            ++digits;
+        }
+        // A leading zero is refused, as the system's resolver refuses it ("010" is no octet).
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[first] == '0'))
+            return std::nullopt;
+        address[static_cast<size_t>(part)] = static_cast<std::uint8_t>(value);
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return address;
+}
+
 bool isSiteEntry(QByteArrayView line) {
-    return line.contains(QByteArrayView(kMarker)) && Parse_String(decodeLine(line)).has_value();
+    return entryFields(line, false).has_value();
+}
+
+std::optional<SiteEntryFields> siteEntryFields(QByteArrayView line) {
+    return entryFields(line, true);
 }
 
 SiteColumns displayColumns(QByteArrayView bytes) {

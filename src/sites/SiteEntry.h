@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Network.h"
 #include "sites/HostsLines.h"
 
 #include <QByteArray>
@@ -38,8 +39,24 @@ std::optional<SiteColumns> Parse_String(const QString& line);
 // Decodes a line of the hosts file: UTF-8 where it is valid, else byte for byte.
 QString decodeLine(QByteArrayView bytes);
 
-// True for a line the program wrote: a SiteEntry with its marker.
+// A dotted IPv4 address ("192.0.2.1"): four decimal numbers of 0 to 255 without leading
+// zeros, nothing else; so its text is always the one ICMP::DottedAddress writes.
+std::optional<platform::Ipv4Address> parseDottedAddress(QByteArrayView text);
+
+// True for a line the program wrote: a line of three fields (Parse_String finds its two
+// separators) whose comment ends in the marker (blanks may follow) and whose address is a
+// dotted IPv4 address. A line that carries the marker elsewhere is someone else's.
 bool isSiteEntry(QByteArrayView line);
+
+// What a refresh or a removal needs of a line the program wrote.
+struct SiteEntryFields {
+    platform::Ipv4Address address{};
+    qsizetype addressStart = 0; // the address's bytes in the line
+    qsizetype addressEnd = 0;
+    QString host;
+};
+// The fields of a line that isSiteEntry accepts; nothing for any other line.
+std::optional<SiteEntryFields> siteEntryFields(QByteArrayView line);
 
 // The columns a line of the file shows in the site list: a SiteEntry as Parse_String splits
 // it; any other line (a comment, "127.0.0.1 localhost") by its blanks and its "#".

@@ -41,6 +41,14 @@ QByteArray withoutLineEnd(QByteArray line) {
     return line;
 }
 
+// A line of a source, line end included; nothing when it can no longer be read.
+std::optional<QByteArray> lineWithEnd(const SourceLines& lines, std::int32_t line) {
+    QByteArray bytes(lines.index.length(line), Qt::Uninitialized);
+    if (!lines.bytes->read(lines.index.start(line), bytes.size(), bytes.data()))
+        return std::nullopt;
+    return bytes;
+}
+
 [[noreturn]] void failChangedUnderfoot() {
     throw RuntimeError(err::DeviceIOError,
                        err::description(err::DeviceIOError) +
@@ -104,11 +112,9 @@ void SiteList::appendPiece(Piece piece) {
 }
 
 QByteArray SiteList::sourceLine(std::int32_t source, std::int32_t line) const {
-    const SourceLines& lines = *m_sources[static_cast<size_t>(source)];
-    QByteArray bytes(lines.index.length(line), Qt::Uninitialized);
-    if (!lines.bytes->read(lines.index.start(line), bytes.size(), bytes.data()))
-        return {}; // the file was shortened meanwhile: nothing to show
-    return withoutLineEnd(std::move(bytes));
+    // A file shortened meanwhile shows nothing.
+    return withoutLineEnd(
+        lineWithEnd(*m_sources[static_cast<size_t>(source)], line).value_or(QByteArray()));
 }
 
 SiteColumns SiteList::columns(std::int32_t row) const {
@@ -129,11 +135,37 @@ void SiteList::setColumns(std::int32_t row, SiteColumns columns) {
     const Place place = locate(row);
     const Piece piece = m_pieces[place.piece];
     if (piece.source < 0) {
-        m_edited[static_cast<size_t>(piece.first + place.offset)].columns = std::move(columns);
+        Edited& edited = m_edited[static_cast<size_t>(piece.first + place.offset)];
+        edited.columns = std::move(columns);
+        edited.bytes.reset();
         return;
     }
+    replaceFileRow(place, {std::move(columns), piece.source, piece.first + place.offset, {}});
+}
+
+void SiteList::replaceInLine(std::int32_t row, qsizetype from, qsizetype to, QByteArrayView with) {
+    const Place place = locate(row);
+    const Piece& piece = m_pieces[place.piece];
+    if (piece.source < 0)
+        throw err::error(err::InvalidProcedureCall);
     const std::int32_t line = piece.first + place.offset;
-    m_edited.push_back({std::move(columns), piece.source, line});
+    std::optional<QByteArray> bytes =
+        lineWithEnd(*m_sources[static_cast<size_t>(piece.source)], line);
+    if (!bytes)
+        failChangedUnderfoot();
+    const qsizetype text = withoutLineEnd(*bytes).size();
+    if (from < 0 || from > to || to > text)
+        throw err::error(err::InvalidProcedureCall);
+    bytes->replace(from, to - from, with);
+    SiteColumns shown =
+        displayColumns(QByteArrayView(*bytes).first(text - (to - from) + with.size()));
+    replaceFileRow(place, {std::move(shown), piece.source, line, std::move(bytes)});
+}
+
+void SiteList::replaceFileRow(const Place& place, Edited edited) {
+    const Piece piece = m_pieces[place.piece];
+    const std::int32_t line = edited.line;
+    m_edited.push_back(std::move(edited));
     replacePiece(place.piece, {{piece.source, piece.first, place.offset},
                                {-1, static_cast<std::int32_t>(m_edited.size() - 1), 1},
                                {piece.source, line + 1, piece.count - place.offset - 1}});
@@ -298,8 +330,10 @@ bool SiteList::Content::advance() {
         return true;
     }
     separateFromLastRow(false);
-    const SiteColumns& c = m_list.m_edited[static_cast<size_t>(piece.first + m_pieceRow)].columns;
-    const QByteArray line = formatSiteEntry(c.address, c.host, c.comment, m_end);
+    const Edited& edited = m_list.m_edited[static_cast<size_t>(piece.first + m_pieceRow)];
+    const SiteColumns& c = edited.columns;
+    const QByteArray line =
+        edited.bytes ? *edited.bytes : formatSiteEntry(c.address, c.host, c.comment, m_end);
     m_small += line;
     m_index.append(line.size());
     ++m_pieceRow;

@@ -52,6 +52,9 @@ public:
 
     SiteColumns columns(std::int32_t row) const;
     void setColumns(std::int32_t row, SiteColumns columns);
+    // Replaces bytes [from, to) of a row read from the file, and not edited since, by `with`;
+    // every other byte of the line, its line end included, is written as the file holds it.
+    void replaceInLine(std::int32_t row, qsizetype from, qsizetype to, QByteArrayView with);
     bool isEdited(std::int32_t row) const;
 
     void append(SiteColumns columns);
@@ -77,6 +80,9 @@ private:
         SiteColumns columns;
         std::int32_t source = -1; // the file line it replaces, if any
         std::int32_t line = -1;
+        // The file line as written, line end included, when only part of it was replaced;
+        // without it the row is written as a SiteEntry.
+        std::optional<QByteArray> bytes = std::nullopt;
     };
     // Rows [first, first + count) of a source's lines, or of m_edited when source is -1.
     struct Piece {
@@ -94,6 +100,8 @@ private:
     void replacePiece(size_t index, std::vector<Piece> pieces);
     void recount();
     QByteArray sourceLine(std::int32_t source, std::int32_t line) const;
+    // Puts an edit in place of the row of a piece read from a file.
+    void replaceFileRow(const Place& place, Edited edited);
     void appendPiece(Piece piece);
 
     std::vector<std::shared_ptr<const SourceLines>> m_sources;

@@ -76,6 +76,12 @@ TEST_F(PinRewriteTest, OnlyTheAddressOfAStalePinChanges) {
              entry("192.0.2.1", "moved.test"),
          QByteArray("  192.0.2.3\tStale.Test\t#x - Ombrel Fleetpath  \r") +
              entry("192.0.2.1", "moved.test")},
+        {"no-break spaces for separators, a comment beyond ASCII",
+         "192.0.2.1\xC2\xA0stale.test\xC2\xA0#caf\xC3\xA9 - Ombrel Fleetpath\r\n",
+         "192.0.2.3\xC2\xA0stale.test\xC2\xA0#caf\xC3\xA9 - Ombrel Fleetpath\r\n"},
+        {"a stale host whose comment only carries the marker inside",
+         "192.0.2.1\tstale.test\t#a - Ombrel Fleetpath b\n",
+         "192.0.2.1\tstale.test\t#a - Ombrel Fleetpath b\n"},
         {"every line of the stale host",
          entry("192.0.2.1", "stale.test") + entry("192.0.2.1", "stale.test", "\n"),
          entry("192.0.2.3", "stale.test") + entry("192.0.2.3", "stale.test", "\n")},
@@ -83,10 +89,9 @@ TEST_F(PinRewriteTest, OnlyTheAddressOfAStalePinChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SandboxRoot::write(HostsFile::path(), c.before);
-        const PinnedLines lines = PinnedLines::ofHostsFile();
+        PinnedLines lines = PinnedLines::read();
         const RefreshPlan plan = lookups.judge(lines.pins());
-        const QByteArray rewritten = lines.withReplacements(plan.changes());
-        const RewriteOutcome outcome = rewriteHostsFile(lines.content(), rewritten);
+        const RewriteOutcome outcome = lines.write(lines.withReplacements(plan.changes()));
         EXPECT_EQ(outcome,
                   c.before == c.after ? RewriteOutcome::Unchanged : RewriteOutcome::Written);
         EXPECT_EQ(SandboxRoot::read(HostsFile::path()), c.after);
@@ -94,11 +99,11 @@ TEST_F(PinRewriteTest, OnlyTheAddressOfAStalePinChanges) {
 }
 
 TEST_F(PinRewriteTest, PinsAreTheProgramsLinesWithADottedAddress) {
-    const PinnedLines lines(entry("192.0.2.1", "a.test") + "192.0.2.2\tb.test\t#no marker\n" +
-                            entry("a.b.c.d", "c.test") + entry("192.0.2.300", "d.test") +
-                            entry("192.0.2.010", "octal.test") + entry("192.0.2.1.5", "five.test") +
-                            entry("192.0.2.4", "www.e.test", "\n") + "# " +
-                            entry("192.0.2.5", "f.test"));
+    const PinnedLines lines = PinnedLines::fromBytes(
+        entry("192.0.2.1", "a.test") + "192.0.2.2\tb.test\t#no marker\n" +
+        entry("a.b.c.d", "c.test") + entry("192.0.2.300", "d.test") +
+        entry("192.0.2.010", "octal.test") + entry("192.0.2.1.5", "five.test") +
+        entry("192.0.2.4", "www.e.test", "\n") + "# " + entry("192.0.2.5", "f.test"));
     QStringList hosts;
     for (const Pin& pin : lines.pins())
         hosts.append(pin.host);
@@ -109,25 +114,34 @@ TEST_F(PinRewriteTest, PinsAreTheProgramsLinesWithADottedAddress) {
 }
 
 TEST_F(PinRewriteTest, AFileChangedDuringTheRefreshIsNotOverwritten) {
-    SandboxRoot::write(HostsFile::path(), entry("192.0.2.1", "stale.test"));
-    const PinnedLines lines = PinnedLines::ofHostsFile();
-    const RefreshPlan plan = lookups.judge(lines.pins());
-    ASSERT_EQ(plan.changes().size(), 1);
     // Another program (or the window's addition) writes while the refresh waits.
-    const QByteArray changed = entry("192.0.2.1", "stale.test") + entry("192.0.2.9", "new.test");
-    SandboxRoot::write(HostsFile::path(), changed);
-    EXPECT_EQ(rewriteHostsFile(lines.content(), lines.withReplacements(plan.changes())),
-              RewriteOutcome::FileChanged);
-    EXPECT_EQ(SandboxRoot::read(HostsFile::path()), changed);
+    const QByteArray changes[] = {
+        entry("192.0.2.1", "stale.test") + entry("192.0.2.9", "new.test"),
+        entry("192.0.2.9", "stale.test"), // the same size, within the same second
+    };
+    for (const QByteArray& changed : changes) {
+        SCOPED_TRACE(changed.toStdString());
+        SandboxRoot::write(HostsFile::path(), entry("192.0.2.1", "stale.test"));
+        PinnedLines lines = PinnedLines::read();
+        const RefreshPlan plan = lookups.judge(lines.pins());
+        ASSERT_EQ(plan.changes().size(), 1);
+        SandboxRoot::write(HostsFile::path(), changed);
+        EXPECT_EQ(lines.write(lines.withReplacements(plan.changes())), RewriteOutcome::FileChanged);
+        EXPECT_EQ(SandboxRoot::read(HostsFile::path()), changed);
+    }
 }
 
 TEST_F(PinRewriteTest, RemovalTakesOnlyTheProgramsLinesOfTheHosts) {
     const QByteArray keep = "127.0.0.1 localhost\r\n192.0.2.1\tgone.test\t#mine\r\n";
-    const PinnedLines lines(keep + entry("192.0.2.1", "gone.test") +
-                            entry("192.0.2.2", "kept.test") + entry("192.0.2.3", "gone.test", ""));
-    EXPECT_EQ(lines.withoutHosts({QStringLiteral("www.gone.test")}),
+    const QByteArray content = keep + entry("192.0.2.1", "gone.test") +
+                               entry("192.0.2.2", "kept.test") +
+                               entry("192.0.2.3", "gone.test", "");
+    const PinnedLines lines = PinnedLines::fromBytes(content);
+    EXPECT_EQ(lines.withoutHosts({QStringLiteral("www.gone.test")}).rows.toBytes(),
               keep + entry("192.0.2.2", "kept.test"));
-    EXPECT_EQ(lines.withoutHosts({QStringLiteral("absent.test")}), lines.content());
+    const PinRewrite none = lines.withoutHosts({QStringLiteral("absent.test")});
+    EXPECT_EQ(none.changedLines, 0);
+    EXPECT_EQ(none.rows.toBytes(), content);
 }
 
 // An ordinary user's hosts file is written by the helper, in one save request.
@@ -135,9 +149,8 @@ TEST_F(PinRewriteTest, TheRewriteGoesThroughTheHelperWhereItMust) {
     SandboxRoot::write(HostsFile::path(), entry("192.0.2.1", "stale.test"));
     test::FakeElevation elevation;
     platform::ScopedService<platform::IElevation> scoped(elevation);
-    const PinnedLines lines = PinnedLines::ofHostsFile();
-    EXPECT_EQ(rewriteHostsFile(lines.content(),
-                               lines.withReplacements(lookups.judge(lines.pins()).changes())),
+    PinnedLines lines = PinnedLines::read();
+    EXPECT_EQ(lines.write(lines.withReplacements(lookups.judge(lines.pins()).changes())),
               RewriteOutcome::Written);
     ASSERT_EQ(elevation.requests.size(), 1);
     EXPECT_TRUE(elevation.requests.first().contains("192.0.2.3\tstale.test"));

@@ -2,6 +2,7 @@
 #include "platform/RuntimeError.h"
 #include "sites/HostsLines.h"
 #include "sites/HostsStore.h"
+#include "sites/SystemNames.h"
 #include "support/FileSizeLimit.h"
 #include "support/InterruptedWrite.h"
 #include "support/ProgramFixture.h"
@@ -12,12 +13,15 @@
 #include <QFileInfo>
 
 #include <QSignalSpy>
+#include <QSysInfo>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fp::sites {
 namespace {
@@ -256,41 +260,6 @@ TEST_F(HostsFileTest, LargeFilesCountFillAndSaveBeyondSixteenBits) {
     EXPECT_EQ(hostsContent(), content);
 }
 
-// The file streams through a buffer of 256 KiB: a line is handed over whole wherever the
-// pieces fall, a CR LF split between two pieces is one line end, and a line longer than a piece
-// is whole too.
-TEST_F(HostsFileTest, StreamedLinesAreWholeAcrossTheReadPieces) {
-    constexpr qsizetype kPiece = 256 * 1024;
-    const QByteArray longLine = "10.0.0.1 " + QByteArray(3 * kPiece, 'a');
-    struct Case {
-        const char* what;
-        QByteArray content;
-    };
-    const auto crAtPieceEnd = [&] {
-        QByteArray content(kPiece - 1, '#');
-        return content + "\r\n1.1.1.1 a\r\n";
-    };
-    const Case cases[] = {
-        {"CR LF split between pieces", crAtPieceEnd()},
-        {"lone CR at a piece's end", QByteArray(kPiece - 1, '#') + "\r1.1.1.1 a"},
-        {"a line longer than a piece", "# head\n" + longLine + "\n2.2.2.2 b"},
-        {"mixed line ends",
-         test::largeHostsFile(40000, test::LargeHosts::Mixed).replace("\n", "\r\n")},
-        {"empty file", QByteArray()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeHosts(c.content);
-        QList<QByteArray> expected;
-        forEachLine(c.content, [&](const LineSpan& line) {
-            expected.append(c.content.sliced(line.start, line.length()));
-        });
-        QList<QByteArray> streamed;
-        HostsFile::streamLines([&](QByteArrayView line) { streamed.append(line.toByteArray()); });
-        EXPECT_EQ(streamed, expected);
-    }
-}
-
 // Rows the list did not change keep their bytes and line ends; rows the program writes end the
 // way the file's lines end (its first line end), whatever that is.
 TEST_F(HostsFileTest, SavedListKeepsItsLinesAndWritesEntriesInTheFilesLineEnds) {
@@ -384,6 +353,8 @@ TEST_F(HostsFileTest, EntriesInALargeFileGoNearTheTop) {
         {"a later pin follows the program's last entry among the first 1,000 lines",
          leading + pin("one.example") + blockList(500) + pin("late.example"), blockList(1000)},
         {"pins after line 1,000 are passed over", leading, blockList(1200) + pin("old.example")},
+        {"a line that carries the marker inside its comment is someone else's", leading,
+         "192.0.2.9\tx.example\t#a - Ombrel Fleetpath b\n" + blockList(1000)},
         {"CR LF", "# hosts\r\n" + pin("one.example", "\r\n"), blockList(1000, "\r\n")},
         {"leading lines to the end", "# a\n" + QByteArray("#\n").repeated(1000) + "# last", ""},
     };
@@ -410,6 +381,61 @@ TEST_F(HostsFileTest, EntriesInALargeFileGoNearTheTop) {
     }
     EXPECT_EQ(hostsContent(), leading + pin("first.example") + pin("second.example") +
                                   blockList(1200) + pin("old.example"));
+}
+
+// Filler lines up to `offset`, so that the next line starts there.
+void fillTo(QByteArray& content, qsizetype offset) {
+    while (offset - content.size() > 80)
+        content += "0.0.0.0 ads" + QByteArray::number(content.size()) + ".example\n";
+    const qsizetype left = offset - content.size();
+    if (left > 0)
+        content += (left > 1 ? "#" + QByteArray(left - 2, 'x') : QByteArray()) + '\n';
+}
+
+// The file is read in pieces (of 256 KiB); a line that runs over the end of one, a CR LF split
+// between two, a lone CR at the end of one and a line longer than a piece are each seen whole,
+// by a read that looks at the lines, by the plain stream of the lines that `fleetpathctl list`
+// reads, and by "Clear List", which keeps a few of them.
+TEST_F(HostsFileTest, EveryLineIsReadWholeWhereverThePiecesOfTheReadEnd) {
+    constexpr qsizetype kPiece = 256 * 1024;
+    QByteArray content;
+    fillTo(content, kPiece - 20);
+    content += "127.0.0.1 localhost\r\n"; // the CR ends one piece, the LF starts the next
+    fillTo(content, 2 * kPiece - 20);
+    content += "127.0.0.1 localhost\r127.0.0.1 localhost\r\n";
+    fillTo(content, 3 * kPiece - 5);
+    content += "::1 localhost\n";
+    content += "#" + QByteArray(600 * 1000, 'y') + "\r\n";
+    content += "127.0.1.1 localhost6";
+    writeHosts(content);
+
+    std::vector<std::pair<std::int32_t, QByteArray>> expected;
+    QByteArray kept;
+    std::int32_t keptLines = 0;
+    forEachLine(content, [&](const LineSpan& line) {
+        const QByteArrayView text = QByteArrayView(content).sliced(line.start, line.length());
+        expected.emplace_back(static_cast<std::int32_t>(expected.size()), text.toByteArray());
+        if (isSystemNameLine(text, QSysInfo::machineHostName())) {
+            kept += QByteArrayView(content).sliced(line.start, line.fullLength());
+            ++keptLines;
+        }
+    });
+    std::vector<std::pair<std::int32_t, QByteArray>> seen;
+    const FileRows rows = HostsFile::read(
+        [&](std::int32_t row, QByteArrayView line) { seen.emplace_back(row, line.toByteArray()); });
+    EXPECT_EQ(rows.rows.count(), static_cast<std::int32_t>(expected.size()));
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], expected[i]) << "line " << i;
+    std::vector<QByteArray> streamed;
+    HostsFile::streamLines([&](QByteArrayView line) { streamed.push_back(line.toByteArray()); });
+    ASSERT_EQ(streamed.size(), expected.size());
+    for (size_t i = 0; i < streamed.size(); ++i)
+        ASSERT_EQ(streamed[i], expected[i].second) << "line " << i;
+
+    ASSERT_EQ(keptLines, 5);
+    EXPECT_EQ(HostsFile::clear(), keptLines);
+    EXPECT_EQ(hostsContent(), kept);
 }
 
 // The resident memory now and its peak since the last reset, in MB.

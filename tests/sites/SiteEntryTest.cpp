@@ -89,6 +89,85 @@ TEST(SiteEntry, OtherLinesShowSensiblyInTheColumns) {
         EXPECT_EQ(displayColumns(c.line), c.expected) << c.line.toStdString();
 }
 
+// One rule for a line the program wrote, on the line's bytes: the list of `fleetpathctl`, the
+// refresh and removal of pins and the placement of new entries all ask it.
+TEST(SiteEntry, AProgramsLineEndsItsCommentInTheMarkerAndPinsADottedAddress) {
+    struct Case {
+        const char* what;
+        QByteArray line;
+        bool programs;
+    };
+    const QByteArray nbspUtf8 = "\xC2\xA0";
+    const Case cases[] = {
+        {"as written", "192.0.2.1\texample.com\t#Home - Ombrel Fleetpath", true},
+        {"empty comment", "192.0.2.1\texample.com\t# - Ombrel Fleetpath", true},
+        {"blanks around the address, blanks after the marker",
+         "  192.0.2.1 \texample.com\t#x - Ombrel Fleetpath \t ", true},
+        {"a TAB in the comment", "192.0.2.1\ta.example\t#tab\tinside - Ombrel Fleetpath", true},
+        {"a comment beyond ASCII", "192.0.2.1\ta.example\t#caf\xC3\xA9 - Ombrel Fleetpath", true},
+        {"no-break spaces as separators (UTF-8)",
+         "192.0.2.1" + nbspUtf8 + "a.example" + nbspUtf8 + "#x - Ombrel Fleetpath", true},
+        {"no-break spaces as separators (a Latin-1 line)",
+         "192.0.2.1\xA0"
+         "a.example\xA0#x\xE9 - Ombrel Fleetpath",
+         true},
+        {"a host beyond ASCII",
+         "192.0.2.1\tb\xC3\xBC"
+         "cher.example\t#x - Ombrel Fleetpath",
+         true},
+        {"the marker in the middle of the comment",
+         "192.0.2.1\texample.com\t#a - Ombrel Fleetpath b", false},
+        {"the marker in the host, a TAB after it", "192.0.2.1\texample.com - Ombrel Fleetpath\t",
+         false},
+        {"the marker right after the second TAB", "192.0.2.1\texample.com\t - Ombrel Fleetpath",
+         false},
+        {"one separator", "192.0.2.1\texample.com # - Ombrel Fleetpath", false},
+        {"blank-separated", "192.0.2.1 example.com # - Ombrel Fleetpath", false},
+        {"no marker", "192.0.2.1\texample.com\t#Home", false},
+        {"a name for the address", "a.b.c.d\texample.com\t# - Ombrel Fleetpath", false},
+        {"an octet too large", "192.0.2.300\texample.com\t# - Ombrel Fleetpath", false},
+        {"a leading zero", "192.0.2.010\texample.com\t# - Ombrel Fleetpath", false},
+        {"five numbers", "192.0.2.1.5\texample.com\t# - Ombrel Fleetpath", false},
+        {"IPv6", "::1\texample.com\t# - Ombrel Fleetpath", false},
+        {"commented out", "# 192.0.2.1\texample.com\t# - Ombrel Fleetpath", false},
+        {"a no-break space inside the address",
+         "192.0" + nbspUtf8 + ".2.1\texample.com\t# - Ombrel Fleetpath", false},
+        {"the marker alone", " - Ombrel Fleetpath", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isSiteEntry(c.line), c.programs);
+        EXPECT_EQ(siteEntryFields(c.line).has_value(), c.programs);
+    }
+}
+
+// The address's bytes are found exactly, so that a refresh replaces them and nothing else.
+TEST(SiteEntry, FieldsOfAProgramsLineGiveTheAddressWhereItStandsAndTheHost) {
+    struct Case {
+        QByteArray line;
+        qsizetype start;
+        qsizetype end;
+        QString host;
+    };
+    const Case cases[] = {
+        {"192.0.2.10\tExample.com\t#x - Ombrel Fleetpath", 0, 10, QStringLiteral("Example.com")},
+        {"  10.0.0.1  \ta.example\t#x - Ombrel Fleetpath", 2, 10, QStringLiteral("a.example")},
+        {"10.0.0.1\xC2\xA0"
+         "b\xC3\xBC"
+         "cher.example\t#x - Ombrel Fleetpath",
+         0, 8, QStringLiteral("b\u00FCcher.example")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const std::optional<SiteEntryFields> fields = siteEntryFields(c.line);
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(fields->addressStart, c.start);
+        EXPECT_EQ(fields->addressEnd, c.end);
+        EXPECT_EQ(fields->host, c.host);
+        EXPECT_EQ(parseDottedAddress(c.line.sliced(c.start, c.end - c.start)), fields->address);
+    }
+}
+
 TEST(SiteList, RowsKeepTheirBytesAndLineEnds) {
     const QByteArray content("# comment\r\n\r\n127.0.0.1 localhost\nmac\rline\r\n"
                              "1.2.3.4\ta\t#x\ty - Ombrel Fleetpath z - Ombrel Fleetpath\r\nlast");
@@ -116,6 +195,33 @@ TEST(SiteList, EditedRowsAreWrittenAsSiteEntries) {
     EXPECT_FALSE(list.isEdited(1));
     EXPECT_EQ(list.toBytes(),
               QByteArray("127.0.0.1\tlocalhost\t#loop - Ombrel Fleetpath\n# keep\n"));
+}
+
+// A replacement within a line keeps the rest of it as the file holds it, whatever its line end,
+// not the way the program would write the row.
+TEST(SiteList, APartReplacedInALineLeavesEveryOtherByteAsItWas) {
+    const QByteArray pinned = "  10.0.0.1\ta\t#x - Ombrel Fleetpath  ";
+    struct Case {
+        const char* what;
+        QByteArray before; // the line's row comes after these lines
+        QByteArray end;    // its line end
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"CR LF in a file of LF lines", "# hosts\n", "\r\n", "0.0.0.0 x\n"},
+        {"a lone CR", "# hosts\r\n", "\r", "0.0.0.0 x\r"},
+        {"the last line, without a line end", "# hosts\r\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SiteList list = SiteList::fromBytes(c.before + pinned + c.end + c.after);
+        list.replaceInLine(1, 2, 10, "192.0.2.200");
+        EXPECT_TRUE(list.isEdited(1));
+        EXPECT_EQ(list.columns(1).address, QStringLiteral("192.0.2.200"));
+        EXPECT_EQ(list.fileLine(1), pinned);
+        EXPECT_EQ(list.toBytes(),
+                  c.before + "  192.0.2.200\ta\t#x - Ombrel Fleetpath  " + c.end + c.after);
+    }
 }
 
 TEST(SiteList, EditedAndAddedRowsShowLineBreaksAsTheFileWillHoldThem) {
