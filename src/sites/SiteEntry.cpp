@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace fp::sites {
 
 namespace {
@@ -30,12 +32,23 @@ bool isPlainAscii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
 
+// Without an early way out, so that the loop goes through the vector unit.
+bool isPlainAscii(QByteArrayView text) {
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // Where the marker starts when it ends the line (blanks may follow it); -1 when it does not.
 qsizetype markerAtEnd(QByteArrayView line) {
     while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t'))
         line.chop(1);
     const QByteArrayView marker(kMarker);
-    return line.endsWith(marker) ? line.size() - marker.size() : -1;
+    const qsizetype at = line.size() - marker.size();
+    const bool ends = at >= 0 && std::memcmp(line.data() + at, marker.data(),
+                                             static_cast<size_t>(marker.size())) == 0;
+    return ends ? at : -1;
 }
 
 // A line's fields as its bytes give them, where each lies in the line.
@@ -69,15 +82,16 @@ Split splitPlainFields(QByteArrayView line, qsizetype markerAt) {
         split.answer = isPlainAscii(line[p1]) ? Split::Answer::No : Split::Answer::Decode;
         return split;
     }
-    qsizetype p2 = p1 + 1;
-    while (p2 < markerAt && line[p2] != '\t' && isPlainAscii(line[p2]))
-        ++p2;
-    if (p2 == markerAt || (line[p2] == '\t' && p2 + 2 > markerAt))
-        return split;
-    if (line[p2] != '\t') {
+    // The host runs to the next TAB; a byte beyond ASCII in it may be a no-break space.
+    const char* tab = static_cast<const char*>(
+        std::memchr(line.data() + p1 + 1, '\t', static_cast<size_t>(markerAt - p1 - 1)));
+    const qsizetype p2 = tab ? tab - line.data() : markerAt;
+    if (!isPlainAscii(line.sliced(p1 + 1, p2 - p1 - 1))) {
         split.answer = Split::Answer::Decode;
         return split;
     }
+    if (p2 == markerAt || p2 + 2 > markerAt)
+        return split;
     return {Split::Answer::Yes, start, end, p1 + 1, p2};
 }
 
