@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProcess>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -193,7 +194,12 @@ TEST_F(UpdateTest, PressesDuringATransferDoNothing) {
     window->inet().setTimeout(60000);
     bool sawTransfer = false;
     bool busyMeanwhile = false;
+    bool requestArrived = false;
     QTimer::singleShot(0, window.get(), [&] {
+        // The presses come once the server holds the request: on a loaded machine the first
+        // turn of the transfer's wait can come before the connection is even made.
+        requestArrived =
+            QTest::qWaitFor([&] { return server.requests() == 1; }, test::dialogWait.count());
         sawTransfer = window->inet().busy();
         busyMeanwhile = windowBusy();
         window->cmdCheckForUpdate_Click();
@@ -206,6 +212,7 @@ TEST_F(UpdateTest, PressesDuringATransferDoNothing) {
     ModalAnswers answers(QStringLiteral("cmdOK"), QStringLiteral("frmDone"));
     window->cmdCheckForUpdate_Click();
     ASSERT_TRUE(answers.finished());
+    EXPECT_TRUE(requestArrived);
     EXPECT_TRUE(sawTransfer);
     EXPECT_TRUE(busyMeanwhile);
     EXPECT_EQ(server.requests(), 1);
