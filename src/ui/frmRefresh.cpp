@@ -51,8 +51,10 @@ private:
 
 void setColumns(QTreeWidget* list, const QStringList& headers, const QList<int>& widths) {
     list->setHeaderLabels(headers);
+    // A column is never narrower than its heading in the font the desktop gives.
     for (int column = 0; column < widths.size(); ++column)
-        list->header()->resizeSection(column, widths[column]);
+        list->header()->resizeSection(
+            column, std::max(widths[column], list->header()->sectionSizeHint(column)));
     list->header()->setStretchLastSection(true);
     // The reason is a sentence: it wraps in its column, the row as high as it needs.
     list->setWordWrap(true);
