@@ -60,8 +60,8 @@ void BM_CountSitesAtStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_CountSitesAtStartUp)->Unit(benchmark::kMillisecond);
 
-void BM_FillList(benchmark::State& state) {
-    largeFile();
+// Fills the site list from the sandbox's hosts file once an iteration; the rows of the last.
+std::int32_t fillRepeatedly(benchmark::State& state) {
     fp::sites::HostsStore store;
     fp::sites::SiteListModel list;
     for (auto _ : state) {
@@ -69,7 +69,13 @@ void BM_FillList(benchmark::State& state) {
         store.Fill_List(list);
         benchmark::DoNotOptimize(list.count());
     }
-    state.counters["rows"] = list.count();
+    return list.count();
+}
+
+void BM_FillList(benchmark::State& state) {
+    largeFile();
+    const std::int32_t rows = fillRepeatedly(state);
+    state.counters["rows"] = rows;
 }
 BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
 
@@ -245,15 +251,9 @@ void BM_FillLoneCrLines(benchmark::State& state) {
     while (content.size() < state.range(0))
         content += "0.0.0.0 ads.tracker.example\r";
     sandbox.write(content);
-    fp::sites::HostsStore store;
-    fp::sites::SiteListModel list;
-    for (auto _ : state) {
-        list.clear();
-        store.Fill_List(list);
-        benchmark::DoNotOptimize(list.count());
-    }
+    const std::int32_t rows = fillRepeatedly(state);
     state.counters["kb"] = static_cast<double>(content.size()) / 1000.0;
-    state.counters["rows"] = list.count();
+    state.counters["rows"] = rows;
     largeFile();
 }
 BENCHMARK(BM_FillLoneCrLines)
