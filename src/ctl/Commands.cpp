@@ -1,7 +1,7 @@
 #include "ctl/Commands.h"
 
 #include "AppIdentity.h"
-#include "ctl/Listing.h"
+#include "ctl/DecodedRows.h"
 #include "platform/Elevation.h"
 #include "platform/Files.h"
 #include "platform/RuntimeError.h"
@@ -19,17 +19,21 @@
 
 namespace fp::ctl {
 
-namespace {} // namespace
-
 QString fileChangedText() {
     return QStringLiteral("the hosts file was changed by another program while this ran; "
                           "nothing was written");
 }
 
 int list(const Invocation& invocation, Console& console) {
-    Listing listing(invocation.json ? Listing::Format::Json : Listing::Format::Text,
-                    [&console](QByteArrayView piece) { console.write(piece); });
-    sites::HostsFile::streamLines([&listing](QByteArrayView line) { listing.line(line); });
+    Listing listing(
+        invocation.json ? Listing::Format::Json : Listing::Format::Text,
+        [&console](std::string_view piece) {
+            console.write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+        },
+        &decodedRow);
+    sites::HostsFile::streamLines([&listing](QByteArrayView line) {
+        listing.line(std::string_view(line.data(), static_cast<std::size_t>(line.size())));
+    });
     listing.finish();
     return Success;
 }
@@ -86,7 +90,7 @@ int restore(const Invocation& invocation, Console& console) {
     return Success;
 }
 
-int runCommandLine(const QStringList& arguments, Console& console, CommandHandler refresh) {
+int runCommandLine(const QStringList& arguments, Console& console) {
     const Parsed parsed = parseArguments(arguments);
     if (!parsed.invocation) {
         console.error(parsed.usageError);
@@ -118,13 +122,13 @@ int runCommandLine(const QStringList& arguments, Console& console, CommandHandle
     return Failure;
 }
 
-int commandLineMain(int argc, char* argv[], CommandHandler refresh) {
+int commandLineMain(int argc, char* argv[]) {
     // The elevation's helper process and the look-ups wait on the event loop's sources.
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     Console console(stdout, stderr, stdin);
-    const int status = runCommandLine(arguments, console, refresh);
+    const int status = runCommandLine(arguments, console);
     // The helper ends once its input closes; pkexec runs as root and cannot be ended from here.
     platform::elevation().endSession();
     std::fflush(stdout);

@@ -19,15 +19,10 @@ int restore(const Invocation& invocation, Console& console);
 // The error told when the hosts file changed under a rewrite.
 QString fileChangedText();
 
-// What carries out a sub-command.
-using CommandHandler = int (*)(const Invocation& invocation, Console& console);
+// The command line from its arguments (without the program's name) to its exit status.
+int runCommandLine(const QStringList& arguments, Console& console);
 
-// The command line from its arguments (without the program's name) to its exit status, with
-// `refresh` carrying out that sub-command.
-int runCommandLine(const QStringList& arguments, Console& console, CommandHandler refresh);
-
-// The whole of a fleetpathctl executable: the command line of the process, run with
-// `refresh`, to the exit status.
-int commandLineMain(int argc, char* argv[], CommandHandler refresh);
+// The whole of fleetpathctl's full program: the command line of the process to the exit status.
+int commandLineMain(int argc, char* argv[]);
 
 } // namespace fp::ctl

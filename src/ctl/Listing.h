@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
+// fleetpathctl's listing of the hosts file, on its bytes and without Qt: the full program and
+// the quick listing that starts without loading Qt share it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace fp::ctl {
 
@@ -14,20 +16,24 @@ namespace fp::ctl {
 // so that listing a large file allocates next to nothing. The address and the host never hold a
 // TAB (the fields of a line are split at them; a TAB that decoding left is shown as a blank).
 struct ListedRow {
-    QByteArrayView address;
-    QByteArrayView host;
-    QByteArrayView comment;
+    std::string_view address;
+    std::string_view host;
+    std::string_view comment;
     bool pinned = false;
     std::string storage[3];
 };
 
+// Fills the row of a line that holds a byte beyond ASCII: only the program's decoding knows
+// what it shows (see DecodedRows.h).
+using DecodedRow = void (*)(std::string_view line, ListedRow& row);
+
 // The row a line shows, as the site list shows it; false for a line that maps nothing (blank,
 // or only a comment). Plain ASCII lines, nearly all of a hosts file, are split without
-// decoding them.
-bool listedRow(QByteArrayView line, ListedRow& row);
+// decoding them; any other goes to `decoded`.
+bool listedRow(std::string_view line, ListedRow& row, DecodedRow decoded);
 
 // Takes the listing piece by piece, some 64 KiB at a time.
-using ListingSink = std::function<void(QByteArrayView)>;
+using ListingSink = std::function<void(std::string_view)>;
 
 // Lists the address lines of a file as they come, one per output line: as Text, address, host,
 // "pinned" or "other", comment, separated by TABs (TABs inside a column are shown as blanks);
@@ -37,18 +43,18 @@ class Listing {
 public:
     enum class Format { Text, Json };
 
-    Listing(Format format, ListingSink write);
+    Listing(Format format, ListingSink write, DecodedRow decoded);
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
 
     // The next line of the file, without its line end.
-    void line(QByteArrayView line);
+    void line(std::string_view line);
     // The file ends: the rest of the output is handed on. (A listing that is never finished,
     // because reading failed, does not end its JSON array.)
     void finish();
 
 private:
-    static constexpr size_t kChunk = 64 * 1024;
+    static constexpr std::size_t kChunk = 64 * 1024;
 
     void appendText(const ListedRow& row);
     void appendJson(const ListedRow& row);
@@ -56,14 +62,11 @@ private:
 
     Format m_format;
     ListingSink m_write;
+    DecodedRow m_decoded;
     std::string m_out;
     ListedRow m_row;
-    qint64 m_rows = 0;
+    std::int64_t m_rows = 0;
     bool m_finished = false;
 };
-
-// The listing of a whole content.
-QByteArray listAsText(QByteArrayView content);
-QByteArray listAsJson(QByteArrayView content);
 
 } // namespace fp::ctl

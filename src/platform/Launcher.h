@@ -46,11 +46,6 @@ inline ILauncher& launcher() {
     return Service<ILauncher>::get();
 }
 
-// Replaces this process by the program, started with these arguments (the first is its name as
-// it sees it): the same process id, standard streams, terminal and environment, so the
-// program's exit status is this process's. Returns only by throwing, when it cannot start.
-[[noreturn]] void runInPlace(const QString& program, const QStringList& arguments);
-
 // True while the process with that id has not ended.
 bool processStillRunning(qint64 processId);
 

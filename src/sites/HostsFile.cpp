@@ -76,10 +76,6 @@ void recover(const QString& file) {
         replacement::recover(file);
 }
 
-// The file is read through a buffer of this size, reused piece after piece.
-constexpr qint64 kReadPiece = 256 * 1024;
-constexpr qsizetype kDigestStep = 8 * 1024;
-
 // Reads the rest of the file once, handing each piece to `take`.
 template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
@@ -87,82 +83,19 @@ template <class Take> void readThrough(files::FileReader& reader, Take&& take) {
         take(QByteArrayView(buffer.get(), got));
 }
 
-// The bytes of the line still open, then the piece just read: a line lies whole in it when its
-// line end has been seen.
-class LineBuffer {
-public:
-    qint64 start() const { return m_start; }
-    QByteArrayView bytes() const { return {m_bytes.get(), m_size}; }
-    // Drops the bytes before `at` (a line start in the file).
-    void dropBefore(qint64 at) {
-        const auto done = static_cast<qsizetype>(at - m_start);
-        if (done == 0)
-            return;
-        std::memmove(m_bytes.get(), m_bytes.get() + done, static_cast<size_t>(m_size - done));
-        m_size -= done;
-        m_start = at;
-    }
-    // Reads the next piece after what is held; its bytes, empty at the end of the file.
-    QByteArrayView readMore(files::FileReader& reader) {
-        if (m_capacity - m_size < kReadPiece) {
-            // Only a line longer than a piece grows the buffer, by doubling.
-            const qsizetype capacity = std::max(2 * m_capacity, m_size + kReadPiece);
-            auto grown = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(capacity));
-            std::memcpy(grown.get(), m_bytes.get(), static_cast<size_t>(m_size));
-            m_bytes = std::move(grown);
-            m_capacity = capacity;
-        }
-        const qint64 got = reader.read(m_bytes.get() + m_size, kReadPiece);
-        m_size += got;
-        return bytes().last(got);
-    }
-
-private:
-    std::unique_ptr<char[]> m_bytes;
-    qsizetype m_capacity = 0;
-    qsizetype m_size = 0;
-    qint64 m_start = 0; // where the first byte lies in the file
-};
-
 // Reads the rest of the file once, handing its bytes to `take` a few KiB at a time and every
 // line's place to `visit`, both while the bytes are in the nearest cache.
 template <class Take, class Visit>
 void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
     LineSplitter splitter;
     readThrough(reader, [&](QByteArrayView piece) {
-        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
-            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
+        for (qsizetype at = 0; at < piece.size(); at += kCacheStep) {
+            const QByteArrayView step = piece.sliced(at, std::min(kCacheStep, piece.size() - at));
             take(step);
             splitter.feed(step, visit);
         }
     });
     splitter.finish(visit);
-}
-
-// The same, handing `visit` every line with its bytes, line end included, as soon as its line
-// end has been read.
-template <class Take, class Visit>
-void readLines(files::FileReader& reader, Take&& take, Visit&& visit) {
-    LineBuffer buffer;
-    qint64 open = 0; // where the line still open starts
-    LineSplitter splitter;
-    const auto ended = [&](const LineSpan& line) {
-        visit(line, buffer.bytes().sliced(line.start - buffer.start(), line.fullLength()));
-        open = line.start + line.fullLength();
-    };
-    for (;;) {
-        buffer.dropBefore(open);
-        const QByteArrayView piece = buffer.readMore(reader);
-        if (piece.isEmpty())
-            break;
-        // A few KiB at a time, while they are in the nearest cache.
-        for (qsizetype at = 0; at < piece.size(); at += kDigestStep) {
-            const QByteArrayView step = piece.sliced(at, std::min(kDigestStep, piece.size() - at));
-            take(step);
-            splitter.feed(step, ended);
-        }
-    }
-    splitter.finish(ended);
 }
 
 // The lines of the file, read by position from the file held open.

@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include <cstring>
-
 namespace fp::sites {
 
 namespace {
@@ -22,77 +20,6 @@ qsizetype nextSeparator(const QString& line, qsizetype from) {
         if (line[i] == QLatin1Char('\t') || line[i] == kNoBreakSpace)
             return i;
     return -1;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isPlainAscii(char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-}
-
-// Without an early way out, so that the loop goes through the vector unit.
-bool isPlainAscii(QByteArrayView text) {
-    unsigned char any = 0;
-    for (const char c : text)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
-// Where the marker starts when it ends the line (blanks may follow it); -1 when it does not.
-qsizetype markerAtEnd(QByteArrayView line) {
-    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t'))
-        line.chop(1);
-    const QByteArrayView marker(kMarker);
-    const qsizetype at = line.size() - marker.size();
-    const bool ends = at >= 0 && std::memcmp(line.data() + at, marker.data(),
-                                             static_cast<size_t>(marker.size())) == 0;
-    return ends ? at : -1;
-}
-
-// A line's fields as its bytes give them, where each lies in the line.
-struct Split {
-    enum class Answer { No, Yes, Decode };
-    Answer answer = Answer::No;
-    qsizetype addressStart = 0;
-    qsizetype addressEnd = 0;
-    qsizetype hostStart = 0;
-    qsizetype hostEnd = 0;
-};
-
-// Splits a line whose marker starts at `markerAt` at its first two separators when its bytes
-// tell without decoding it: plain ASCII up to the second separator, a TAB each. A byte beyond
-// ASCII on the way may be a no-break space, which only the decoded line can tell (Decode).
-Split splitPlainFields(QByteArrayView line, qsizetype markerAt) {
-    Split split;
-    qsizetype start = 0;
-    while (start < markerAt && line[start] == ' ')
-        ++start;
-    qsizetype end = start;
-    while (end < markerAt && (isDigit(line[end]) || line[end] == '.'))
-        ++end;
-    qsizetype p1 = end;
-    while (p1 < markerAt && line[p1] == ' ')
-        ++p1;
-    // The marker holds no separator, so both must come before it, with the "#" between.
-    if (p1 == markerAt)
-        return split;
-    if (line[p1] != '\t') {
-        split.answer = isPlainAscii(line[p1]) ? Split::Answer::No : Split::Answer::Decode;
-        return split;
-    }
-    // The host runs to the next TAB; a byte beyond ASCII in it may be a no-break space.
-    const char* tab = static_cast<const char*>(
-        std::memchr(line.data() + p1 + 1, '\t', static_cast<size_t>(markerAt - p1 - 1)));
-    const qsizetype p2 = tab ? tab - line.data() : markerAt;
-    if (!isPlainAscii(line.sliced(p1 + 1, p2 - p1 - 1))) {
-        split.answer = Split::Answer::Decode;
-        return split;
-    }
-    if (p2 == markerAt || p2 + 2 > markerAt)
-        return split;
-    return {Split::Answer::Yes, start, end, p1 + 1, p2};
 }
 
 // The same rule on the decoded line, for a line whose bytes do not tell.
@@ -129,23 +56,16 @@ std::optional<SiteEntryFields> decodedFields(QByteArrayView bytes) {
 
 // The rule of isSiteEntry; the host is made only when it is wanted.
 std::optional<SiteEntryFields> entryFields(QByteArrayView line, bool withHost) {
-    const qsizetype markerAt = markerAtEnd(line);
-    if (markerAt < 0)
-        return std::nullopt;
-    const Split split = splitPlainFields(line, markerAt);
+    const SiteLineBytes split = siteLineBytes(std::string_view(line.data(), line.size()));
     switch (split.answer) {
-    case Split::Answer::No:
+    case SiteLineBytes::Answer::No:
         return std::nullopt;
-    case Split::Answer::Decode:
+    case SiteLineBytes::Answer::Decode:
         return decodedFields(line);
-    case Split::Answer::Yes:
+    case SiteLineBytes::Answer::Yes:
         break;
     }
-    const std::optional<platform::Ipv4Address> address =
-        parseDottedAddress(line.sliced(split.addressStart, split.addressEnd - split.addressStart));
-    if (!address)
-        return std::nullopt;
-    SiteEntryFields fields{*address, split.addressStart, split.addressEnd, {}};
+    SiteEntryFields fields{split.address, split.addressStart, split.addressEnd, {}};
     if (withHost)
         fields.host =
             QString::fromLatin1(line.sliced(split.hostStart, split.hostEnd - split.hostStart));
@@ -204,30 +124,7 @@ QString decodeLine(QByteArrayView bytes) {
 }
 
 std::optional<platform::Ipv4Address> parseDottedAddress(QByteArrayView text) {
-    platform::Ipv4Address address{};
-    qsizetype at = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (at >= text.size() || text[at] != '.')
-                return std::nullopt;
-            ++at;
-        }
-        int value = 0;
-        int digits = 0;
-        const qsizetype first = at;
-        while (at < text.size() && isDigit(text[at]) && digits < 4) {
-            value = value * 10 + (text[at] - '0');
-            ++at;
-            ++digits;
-        }
-        // A leading zero is refused, as the system's resolver refuses it ("010" is no octet).
-        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[first] == '0'))
-            return std::nullopt;
-        address[static_cast<size_t>(part)] = static_cast<std::uint8_t>(value);
-    }
-    if (at != text.size())
-        return std::nullopt;
-    return address;
+    return parseDottedAddress(std::string_view(text.data(), text.size()));
 }
 
 bool isSiteEntry(QByteArrayView line) {

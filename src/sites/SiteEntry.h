@@ -2,6 +2,7 @@
 
 #include "platform/Network.h"
 #include "sites/HostsLines.h"
+#include "sites/SiteLine.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,9 +11,6 @@
 #include <optional>
 
 namespace fp::sites {
-
-// The marker that ends the comment of every line the program writes.
-inline constexpr char kMarker[] = " - Ombrel Fleetpath";
 
 // The three columns of the site list: "DNS", "URL" and "Desc.".
 struct SiteColumns {
@@ -39,8 +37,7 @@ std::optional<SiteColumns> Parse_String(const QString& line);
 // Decodes a line of the hosts file: UTF-8 where it is valid, else byte for byte.
 QString decodeLine(QByteArrayView bytes);
 
-// A dotted IPv4 address ("192.0.2.1"): four decimal numbers of 0 to 255 without leading
-// zeros, nothing else; so its text is always the one ICMP::DottedAddress writes.
+// parseDottedAddress of SiteLine.h on a Qt view.
 std::optional<platform::Ipv4Address> parseDottedAddress(QByteArrayView text);
 
 // True for a line the program wrote: a line of three fields (Parse_String finds its two

@@ -1,4 +1,4 @@
-#include "ctl/Listing.h"
+#include "ctl/DecodedRows.h"
 
 #include "sites/SiteEntry.h"
 

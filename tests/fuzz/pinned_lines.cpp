@@ -4,7 +4,7 @@
 // other byte kept), a removal leaves no pin of the hosts removed, and `list` shows every line as
 // the site list does.
 #include "FuzzCheck.h"
-#include "ctl/Listing.h"
+#include "ctl/DecodedRows.h"
 #include "sites/HostsLines.h"
 #include "sites/ICMP.h"
 #include "sites/PinnedLines.h"

@@ -303,20 +303,6 @@ void setOpenerVerdictWindow(int milliseconds) {
     openerVerdictMilliseconds = milliseconds;
 }
 
-void runInPlace(const QString& program, const QStringList& arguments) {
-    const QByteArray path = QFile::encodeName(program);
-    QByteArrayList encoded;
-    for (const QString& argument : arguments)
-        encoded.append(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    ::execv(path.constData(), argv.data());
-    throw err::fromErrno(errno, program);
-}
-
 bool processStillRunning(qint64 processId) {
     if (processId <= 0)
         return false;

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/Files.h"
+#include "platform/PlainSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,12 +89,8 @@ QString helpDocument() {
 }
 
 QString libraryProgram(const QString& name) {
-    const QString folder = executableFolder();
-    const QString installed =
-        QDir::cleanPath(folder + QStringLiteral("/../libexec/fleetpath/") + name);
-    if (QFileInfo::exists(installed))
-        return installed;
-    return folder + u'/' + name;
+    const std::string program = plain::libraryProgram(QFile::encodeName(name).toStdString());
+    return QFile::decodeName(QByteArray::fromStdString(program));
 }
 
 QString hostsHelperProgram() {

@@ -3,6 +3,7 @@
 #include "platform/ContentDigest.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
+#include "platform/PlainSystem.h"
 #include "platform/RuntimeError.h"
 #include "platform/linux/PosixFiles.h"
 
@@ -77,7 +78,7 @@ Fingerprint fingerprintOf(int fd, const QString& path) {
 
 // ---- The program's own files beside the target -----------------------------------------
 
-const QString kTemporaryTag = QStringLiteral(".fleetpath-");
+const QString kTemporaryTag = QLatin1String(plain::kTemporaryTag);
 
 bool processIsAlive(pid_t pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
@@ -650,15 +651,15 @@ bool isTemporaryOf(const QString& candidate, const QString& name) {
 }
 
 QString backupPathOf(const QString& path) {
-    return path + QStringLiteral(".fleetpath-backup");
+    return path + QLatin1String(plain::kBackupSuffix);
 }
 
 QString journalPathOf(const QString& path) {
-    return path + QStringLiteral(".fleetpath-journal");
+    return path + QLatin1String(plain::kJournalSuffix);
 }
 
 QString newContentPathOf(const QString& path) {
-    return path + QStringLiteral(".fleetpath-new");
+    return path + QLatin1String(plain::kNewContentSuffix);
 }
 
 } // namespace fp::platform::replacement

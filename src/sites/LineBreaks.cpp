@@ -1,4 +1,4 @@
-#include "sites/HostsLines.h"
+#include "sites/LineBreaks.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -16,10 +16,10 @@ std::uint64_t maskOf(__m128i bytes, __m128i of) {
 }
 
 // Sixteen bytes at a time: every processor of this kind has SSE2.
-void markWithSse2(const char* bytes, qsizetype blocks, std::uint64_t* lf, std::uint64_t* cr) {
+void markWithSse2(const char* bytes, std::ptrdiff_t blocks, std::uint64_t* lf, std::uint64_t* cr) {
     const __m128i lfs = _mm_set1_epi8('\n');
     const __m128i crs = _mm_set1_epi8('\r');
-    for (qsizetype b = 0; b < blocks; ++b, bytes += 64) {
+    for (std::ptrdiff_t b = 0; b < blocks; ++b, bytes += 64) {
         const auto* at = reinterpret_cast<const __m128i*>(bytes);
         const __m128i p0 = _mm_loadu_si128(at);
         const __m128i p1 = _mm_loadu_si128(at + 1);
@@ -33,14 +33,14 @@ void markWithSse2(const char* bytes, qsizetype blocks, std::uint64_t* lf, std::u
 }
 
 // Thirty-two bytes at a time.
-__attribute__((target("avx2"))) void markWithAvx2(const char* bytes, qsizetype blocks,
+__attribute__((target("avx2"))) void markWithAvx2(const char* bytes, std::ptrdiff_t blocks,
                                                   std::uint64_t* lf, std::uint64_t* cr) {
     const __m256i lfs = _mm256_set1_epi8('\n');
     const __m256i crs = _mm256_set1_epi8('\r');
     const auto mask = [](__m256i part, __m256i of) __attribute__((target("avx2"))) {
         return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(part, of))));
     };
-    for (qsizetype b = 0; b < blocks; ++b, bytes += 64) {
+    for (std::ptrdiff_t b = 0; b < blocks; ++b, bytes += 64) {
         const auto* at = reinterpret_cast<const __m256i*>(bytes);
         const __m256i low = _mm256_loadu_si256(at);
         const __m256i high = _mm256_loadu_si256(at + 1);
@@ -51,9 +51,9 @@ __attribute__((target("avx2"))) void markWithAvx2(const char* bytes, qsizetype b
 
 #endif
 
-[[maybe_unused]] void markByteByByte(const char* bytes, qsizetype blocks, std::uint64_t* lf,
+[[maybe_unused]] void markByteByByte(const char* bytes, std::ptrdiff_t blocks, std::uint64_t* lf,
                                      std::uint64_t* cr) {
-    for (qsizetype b = 0; b < blocks; ++b, bytes += 64) {
+    for (std::ptrdiff_t b = 0; b < blocks; ++b, bytes += 64) {
         lf[b] = 0;
         cr[b] = 0;
         for (int i = 0; i < 64; ++i) {
@@ -63,7 +63,7 @@ __attribute__((target("avx2"))) void markWithAvx2(const char* bytes, qsizetype b
     }
 }
 
-using Marker = void (*)(const char*, qsizetype, std::uint64_t*, std::uint64_t*);
+using Marker = void (*)(const char*, std::ptrdiff_t, std::uint64_t*, std::uint64_t*);
 
 Marker bestMarker() {
 #ifdef FP_LINE_BREAKS_X86
@@ -75,7 +75,8 @@ Marker bestMarker() {
 
 } // namespace
 
-void markLineBreaks(const char* bytes, qsizetype blocks, std::uint64_t* lf, std::uint64_t* cr) {
+void markLineBreaks(const char* bytes, std::ptrdiff_t blocks, std::uint64_t* lf,
+                    std::uint64_t* cr) {
     static const Marker marker = bestMarker();
     marker(bytes, blocks, lf, cr);
 }
