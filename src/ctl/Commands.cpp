@@ -2,7 +2,9 @@
 
 #include "AppIdentity.h"
 #include "ctl/DecodedRows.h"
+#include "ctl/QuickList.h"
 #include "platform/Elevation.h"
+#include "platform/FileReader.h"
 #include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "sites/HostsFile.h"
@@ -25,15 +27,30 @@ QString fileChangedText() {
 }
 
 int list(const Invocation& invocation, Console& console) {
-    Listing listing(
-        invocation.json ? Listing::Format::Json : Listing::Format::Text,
-        [&console](std::string_view piece) {
-            console.write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
-        },
-        &decodedRow);
-    sites::HostsFile::streamLines([&listing](QByteArrayView line) {
-        listing.line(std::string_view(line.data(), static_cast<std::size_t>(line.size())));
-    });
+    const auto format = invocation.json ? Listing::Format::Json : Listing::Format::Text;
+    const auto write = [&console](std::string_view piece) {
+        console.write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+    };
+    const auto list = [](Listing& listing) {
+        return [&listing](QByteArrayView line) {
+            listing.line(std::string_view(line.data(), static_cast<std::size_t>(line.size())));
+        };
+    };
+    // The quick listing of fleetpathctl's front handed on the rest of its listing.
+    const QByteArray handedOn = qgetenv(kListedSoFarVariable);
+    const std::optional<ListedSoFar> listed =
+        listedSoFar(handedOn.isNull() ? nullptr : handedOn.constData());
+    if (listed) {
+        qunsetenv(kListedSoFarVariable);
+        Listing listing(format, write, &decodedRow, listed->rows);
+        platform::files::FileReader reader = platform::files::FileReader::adopt(
+            listed->fd, sites::HostsFile::path(), listed->offset);
+        sites::HostsFile::streamLines(reader, list(listing));
+        listing.finish();
+        return Success;
+    }
+    Listing listing(format, write, &decodedRow);
+    sites::HostsFile::streamLines(list(listing));
     listing.finish();
     return Success;
 }

@@ -3,6 +3,7 @@
 #include "sites/SiteLine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -67,22 +68,30 @@ LineTraits classify(std::string_view line) {
     constexpr std::uint64_t kTabs = 0x0909090909090909u;
     std::uint64_t any = 0;
     std::uint64_t controls = 0;
-    std::ptrdiff_t at = 0;
-    for (; at + 8 <= size(line); at += 8) {
+    const auto take = [&](const char* bytes) {
         std::uint64_t word;
-        std::memcpy(&word, line.data() + at, sizeof word);
+        std::memcpy(&word, bytes, sizeof word);
         any |= word;
         const std::uint64_t below0x20 = ~(word + kLift) & kHighBits;
         const std::uint64_t notTab = word ^ kTabs; // a TAB byte becomes 0
         const std::uint64_t tabs = ~(((notTab & kLow7) + kLow7) | notTab) & kHighBits;
         controls |= below0x20 & ~tabs;
+    };
+    if (size(line) < 8) {
+        bool shortControls = false;
+        for (const char c : line) {
+            any |= static_cast<unsigned char>(c);
+            shortControls = shortControls || isControl(c);
+        }
+        return {(any & kHighBits) == 0, shortControls};
     }
-    bool tailControls = false;
-    for (; at < size(line); ++at) {
-        any |= static_cast<unsigned char>(line[at]);
-        tailControls = tailControls || isControl(line[at]);
-    }
-    return {(any & kHighBits) == 0, controls != 0 || tailControls};
+    std::ptrdiff_t at = 0;
+    for (; at + 8 <= size(line); at += 8)
+        take(line.data() + at);
+    // The last word may cover bytes already taken: they count once all the same.
+    if (at < size(line))
+        take(line.data() + size(line) - 8);
+    return {(any & kHighBits) == 0, controls != 0};
 }
 
 // The text as the site list shows it: control characters of a damaged line as blanks. The
@@ -142,6 +151,28 @@ void splitPinned(std::string_view line, const sites::SiteLineBytes& fields, bool
     row.comment = printable(rest.substr(0, findMarker(rest)), row.storage[2], controls);
 }
 
+static_assert(std::endian::native == std::endian::little,
+              "the word-wise searches read bytes in order");
+
+// Where the field that starts at `from` ends: at the next blank or control character, or at
+// the end. Eight bytes at a time: host names are long, and an ad-block list is all of them.
+// The text is ASCII.
+std::ptrdiff_t fieldEnd(std::string_view text, std::ptrdiff_t from) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kBelow0x21 = 0x2121212121212121u; // b < 0x21 iff b - 0x21 borrows
+    std::ptrdiff_t at = from;
+    for (; at + 8 <= size(text); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t low = (word - kBelow0x21) & ~word & kHighBits;
+        if (low != 0)
+            return at + std::countr_zero(low) / 8;
+    }
+    while (at < size(text) && !isBlankOrControl(text[at]))
+        ++at;
+    return at;
+}
+
 // Any other line: its blank-separated fields before the "#" (the first the address, the rest
 // the host names, joined by single blanks), the comment after it.
 void splitOther(std::string_view line, bool controls, ListedRow& row) {
@@ -158,9 +189,7 @@ void splitOther(std::string_view line, bool controls, ListedRow& row) {
         std::ptrdiff_t start = from;
         while (start < size(entry) && isBlankOrControl(entry[start]))
             ++start;
-        std::ptrdiff_t end = start;
-        while (end < size(entry) && !isBlankOrControl(entry[end]))
-            ++end;
+        const std::ptrdiff_t end = fieldEnd(entry, start);
         return entry.substr(start, end - start);
     };
     for (std::string_view field = fieldFrom(0); !field.empty(); field = fieldFrom(at)) {
@@ -189,7 +218,7 @@ void splitOther(std::string_view line, bool controls, ListedRow& row) {
     row.host = joined;
 }
 
-void append(std::string& out, std::string_view bytes) {
+void append(OutputBuffer& out, std::string_view bytes) {
     out.append(bytes);
 }
 
@@ -197,7 +226,7 @@ bool needsEscape(char c) {
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
+void appendJsonString(OutputBuffer& out, std::string_view text) {
     out += '"';
     if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(c); })) {
         append(out, text);
@@ -212,7 +241,7 @@ void appendJsonString(std::string& out, std::string_view text) {
         } else if (byte < 0x20) {
             static constexpr char kHex[] = "0123456789abcdef";
             const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
-            out.append(escaped, sizeof escaped);
+            out.append({escaped, sizeof escaped});
         } else {
             out += c;
         }
@@ -239,10 +268,17 @@ bool listedRow(std::string_view line, ListedRow& row, DecodedRow decoded) {
 
 Listing::Listing(Format format, ListingSink write, DecodedRow decoded)
     : m_format(format), m_write(std::move(write)), m_decoded(decoded) {
-    m_out.reserve(kChunk + 4096);
     if (m_format == Format::Json)
         m_out += '[';
 }
+Listing::Listing(Format format, ListingSink write, DecodedRow decoded, std::int64_t rowsWritten)
+    : m_format(format), m_write(std::move(write)), m_decoded(decoded), m_rows(rowsWritten) {}
+
+std::int64_t Listing::suspend() {
+    flush();
+    return m_rows;
+}
+
 void Listing::line(std::string_view line) {
     if (!listedRow(line, m_row, m_decoded))
         return;
@@ -266,15 +302,22 @@ void Listing::finish() {
 
 void Listing::appendText(const ListedRow& row) {
     // The address and the host never hold a TAB: the fields of a line are split at them.
-    m_out.append(row.address);
-    m_out += '\t';
-    m_out.append(row.host);
-    m_out.append(row.pinned ? "\tpinned\t" : "\tother\t");
-    const std::size_t comment = m_out.size();
-    m_out.append(row.comment);
+    const std::string_view kind = row.pinned ? "\tpinned\t" : "\tother\t";
+    char* at = m_out.extend(row.address.size() + 1 + row.host.size() + kind.size() +
+                            row.comment.size() + 1);
+    const auto put = [&at](std::string_view bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    };
+    put(row.address);
+    *at++ = '\t';
+    put(row.host);
+    put(kind);
+    char* const comment = at;
+    put(row.comment);
     if (row.comment.find('\t') != std::string_view::npos)
-        std::replace(m_out.begin() + static_cast<std::ptrdiff_t>(comment), m_out.end(), '\t', ' ');
-    m_out += '\n';
+        std::replace(comment, at, '\t', ' ');
+    *at = '\n';
 }
 
 void Listing::appendJson(const ListedRow& row) {
@@ -288,9 +331,25 @@ void Listing::appendJson(const ListedRow& row) {
 }
 
 void Listing::flush() {
-    if (!m_out.empty())
-        m_write(m_out);
+    if (m_out.size() > 0)
+        m_write(m_out.view());
     m_out.clear();
+}
+
+OutputBuffer::OutputBuffer(std::size_t capacity)
+    : m_bytes(std::make_unique_for_overwrite<char[]>(capacity)), m_capacity(capacity) {}
+
+void OutputBuffer::append(std::string_view bytes) {
+    if (!bytes.empty())
+        std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
+}
+
+void OutputBuffer::grow(std::size_t count) {
+    const std::size_t capacity = std::max(2 * m_capacity, m_size + count);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(grown);
+    m_capacity = capacity;
 }
 
 } // namespace fp::ctl

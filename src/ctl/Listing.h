@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,47 @@ using ListingSink = std::function<void(std::string_view)>;
 // "pinned" or "other", comment, separated by TABs (TABs inside a column are shown as blanks);
 // as Json, an array of objects {"address", "host", "comment", "pinned"}. The output is handed
 // on in pieces, so that a large listing never sits whole in memory.
+// Bytes appended at the end, without the clearing of new room that std::string's resize does:
+// every row of a listing goes through it.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(std::size_t capacity);
+    // Room for `count` more bytes at the end, to be filled by the caller.
+    char* extend(std::size_t count) {
+        if (m_capacity - m_size < count)
+            grow(count);
+        char* room = m_bytes.get() + m_size;
+        m_size += count;
+        return room;
+    }
+    void append(std::string_view bytes);
+    OutputBuffer& operator+=(std::string_view bytes) {
+        append(bytes);
+        return *this;
+    }
+    OutputBuffer& operator+=(char c) {
+        *extend(1) = c;
+        return *this;
+    }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+    void clear() { m_size = 0; }
+
+private:
+    void grow(std::size_t count);
+
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_capacity;
+    std::size_t m_size = 0;
+};
+
 class Listing {
 public:
     enum class Format { Text, Json };
 
     Listing(Format format, ListingSink write, DecodedRow decoded);
+    // Goes on with a listing that another process began and had written `rowsWritten` rows of.
+    Listing(Format format, ListingSink write, DecodedRow decoded, std::int64_t rowsWritten);
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
 
@@ -52,6 +89,9 @@ public:
     // The file ends: the rest of the output is handed on. (A listing that is never finished,
     // because reading failed, does not end its JSON array.)
     void finish();
+    // Hands on what is listed so far, for another process to go on (see the second
+    // constructor); the number of rows written.
+    std::int64_t suspend();
 
 private:
     static constexpr std::size_t kChunk = 64 * 1024;
@@ -63,7 +103,7 @@ private:
     Format m_format;
     ListingSink m_write;
     DecodedRow m_decoded;
-    std::string m_out;
+    OutputBuffer m_out{kChunk + 4096};
     ListedRow m_row;
     std::int64_t m_rows = 0;
     bool m_finished = false;

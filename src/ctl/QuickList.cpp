@@ -5,18 +5,20 @@
 #include "sites/LineBreaks.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string_view>
-#include <utility>
 
 namespace fp::ctl {
 
 namespace {
 
 using platform::plain::PlainFile;
+
+// The file is read in pieces of this size: smaller than the program's, since a short run pays
+// more for the fresh memory of a large buffer than for the calls of a small one.
+constexpr long long kPiece = 64 * 1024;
 
 // The format asked for, when the command line is one the quick listing takes.
 std::optional<Listing::Format> quickFormat(int argc, const char* const argv[]) {
@@ -28,22 +30,7 @@ std::optional<Listing::Format> quickFormat(int argc, const char* const argv[]) {
     return std::nullopt;
 }
 
-// True when the bytes hold one beyond ASCII; eight at a time, without an early way out.
-bool holdsNonAscii(const char* bytes, std::size_t size) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::uint64_t any = 0;
-    std::size_t at = 0;
-    for (; at + 32 <= size; at += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, bytes + at, sizeof words);
-        any |= words[0] | words[1] | words[2] | words[3];
-    }
-    for (; at < size; ++at)
-        any |= static_cast<unsigned char>(bytes[at]);
-    return (any & kHighBits) != 0;
-}
-
-// The file changed between the look at its bytes and the listing: a line beyond ASCII came.
+// A line beyond ASCII came: only the full program decodes it as the site list does.
 struct DecodingNeeded {};
 struct ReadFailed {
     int error;
@@ -51,6 +38,10 @@ struct ReadFailed {
 struct WriteFailed {
     int error;
 };
+
+void noDecoding(std::string_view, ListedRow&) {
+    throw DecodingNeeded{};
+}
 
 // The file as sites::readLines reads it.
 struct FileReader {
@@ -63,15 +54,36 @@ struct FileReader {
     }
 };
 
-void noDecoding(std::string_view, ListedRow&) {
-    throw DecodingNeeded{};
-}
-
 void tell(int err, const std::string& text) {
     platform::plain::writeAll(err, "fleetpathctl: " + text + '\n');
 }
 
+template <class Number> bool readNumber(std::string_view& text, Number& number, char end) {
+    const auto [past, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || past == text.data() + text.size() || *past != end)
+        return false;
+    text.remove_prefix(static_cast<std::size_t>(past - text.data()) + 1);
+    return true;
+}
+
 } // namespace
+
+std::string describe(const ListedSoFar& listed) {
+    return std::to_string(listed.fd) + ':' + std::to_string(listed.offset) + ':' +
+           std::to_string(listed.rows) + ';';
+}
+
+std::optional<ListedSoFar> listedSoFar(const char* text) {
+    if (!text)
+        return std::nullopt;
+    std::string_view rest(text);
+    ListedSoFar listed;
+    if (!readNumber(rest, listed.fd, ':') || !readNumber(rest, listed.offset, ':') ||
+        !readNumber(rest, listed.rows, ';') || !rest.empty() || listed.fd < 0 ||
+        listed.offset < 0 || listed.rows < 0)
+        return std::nullopt;
+    return listed;
+}
 
 HostsPlace hostsPlace(std::string root) {
     while (root.size() > 1 && root.back() == '/')
@@ -82,6 +94,8 @@ HostsPlace hostsPlace(std::string root) {
 }
 
 QuickOutcome quickList(int argc, const char* const argv[], int out, int err) {
+    // Only this listing hands the rest of a listing on; a value from elsewhere is nobody's.
+    platform::plain::setEnvironment(kListedSoFarVariable, nullptr);
     const std::optional<Listing::Format> format = quickFormat(argc, argv);
     if (!format)
         return QuickOutcome::HandOver;
@@ -90,21 +104,6 @@ QuickOutcome quickList(int argc, const char* const argv[], int out, int err) {
     std::optional<PlainFile> file = PlainFile::openRegular(place.path());
     if (!file || platform::plain::mayHoldLeftoversOf(place.folder, place.name))
         return QuickOutcome::HandOver;
-    sites::LineBuffer buffer; // the look at the bytes reads through the listing's buffer
-    try {
-        FileReader reader{*file};
-        for (std::string_view piece = buffer.readMore(reader); !piece.empty();
-             piece = buffer.readMore(reader)) {
-            if (holdsNonAscii(piece.data(), piece.size()))
-                return QuickOutcome::HandOver;
-            buffer.dropBefore(buffer.start() + static_cast<long long>(buffer.bytes().size()));
-        }
-    } catch (const ReadFailed&) {
-        return QuickOutcome::HandOver;
-    }
-    if (!file->rewind())
-        return QuickOutcome::HandOver;
-    buffer.restart();
 
     bool written = false;
     Listing listing(
@@ -115,25 +114,32 @@ QuickOutcome quickList(int argc, const char* const argv[], int out, int err) {
                 throw WriteFailed{errno};
         },
         &noDecoding);
+    long long lineStart = 0;
     try {
         FileReader reader{*file};
         sites::readLines(
             reader, [](std::string_view) {},
             [&](const sites::LineSpan& line, std::string_view bytes) {
+                lineStart = line.start;
                 listing.line(bytes.substr(0, static_cast<std::size_t>(line.length())));
             },
-            std::move(buffer));
+            sites::LineBuffer(kPiece));
         listing.finish();
         return QuickOutcome::Listed;
+    } catch (const DecodingNeeded&) {
+        try {
+            const std::int64_t rows = listing.suspend();
+            const ListedSoFar listed{file->handOn(), lineStart, rows};
+            platform::plain::setEnvironment(kListedSoFarVariable, describe(listed).c_str());
+            return QuickOutcome::HandOver;
+        } catch (const WriteFailed& failure) {
+            tell(err,
+                 std::string("the listing could not be written: ") + std::strerror(failure.error));
+        }
     } catch (const ReadFailed& failure) {
         if (!written)
             return QuickOutcome::HandOver;
         tell(err, place.path() + ": " + std::strerror(failure.error));
-    } catch (const DecodingNeeded&) {
-        if (!written)
-            return QuickOutcome::HandOver;
-        tell(err, place.path() + " was changed by another program while it was listed; "
-                                 "list it again");
     } catch (const WriteFailed& failure) {
         tell(err, std::string("the listing could not be written: ") + std::strerror(failure.error));
     }

@@ -33,6 +33,9 @@ qint64 wallClockNs();
 class FileReader {
 public:
     static FileReader open(const QString& path);
+    // Takes over a descriptor this process was handed, open on the file at `path`, reading on
+    // from `offset`; anything but a regular file is refused.
+    static FileReader adopt(int fd, const QString& path, qint64 offset);
 
     FileStamp stamp() const;
     // The next bytes, up to `capacity`; 0 at the end.

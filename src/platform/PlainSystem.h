@@ -49,11 +49,16 @@ public:
     std::ptrdiff_t read(char* buffer, std::size_t capacity);
     // Back to the first byte; false on a failure.
     bool rewind();
+    // Gives up the descriptor, left open for the program this process is replaced by.
+    int handOn();
 
 private:
     explicit PlainFile(int fd) : m_fd(fd) {}
     int m_fd;
 };
+
+// Sets or removes (nullptr) a variable of the environment.
+void setEnvironment(const char* name, const char* value);
 
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;

@@ -308,6 +308,10 @@ void streamLines(const std::function<void(QByteArrayView line)>& visit) {
     const QString file = path();
     recover(file);
     files::FileReader reader = files::FileReader::open(file);
+    streamLines(reader, visit);
+}
+
+void streamLines(files::FileReader& reader, const std::function<void(QByteArrayView line)>& visit) {
     readLines(
         reader, [](QByteArrayView) {},
         [&visit](const LineSpan& line, QByteArrayView bytes) {

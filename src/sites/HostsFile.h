@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace fp::platform::files {
+class FileReader;
+} // namespace fp::platform::files
+
 namespace fp::platform::replacement {
 class Source;
 } // namespace fp::platform::replacement
@@ -45,6 +49,9 @@ FileRows read(const LineVisitor& visit);
 // Calls visit with each line of the file, without its line end, as the file streams past
 // through a reused buffer; a line is handed over whole however the pieces fall.
 void streamLines(const std::function<void(QByteArrayView line)>& visit);
+// The same from a reader of the file, from where it stands.
+void streamLines(platform::files::FileReader& reader,
+                 const std::function<void(QByteArrayView line)>& visit);
 
 // True when the file still holds what the fingerprint describes. Its stamp answers alone when
 // it can; otherwise the file is read once for its digest, and a match lets the file's new

@@ -169,6 +169,8 @@ inline constexpr long long kCacheStep = 8 * 1024;
 // line end has been seen.
 class LineBuffer {
 public:
+    // Reads `piece` bytes at a time.
+    explicit LineBuffer(long long piece = kReadPiece) : m_piece(piece) {}
     long long start() const { return m_start; }
     std::string_view bytes() const { return {m_bytes.get(), static_cast<std::size_t>(m_size)}; }
     // Drops the bytes before `at` (a line start in the file).
@@ -188,21 +190,22 @@ public:
     // Reads the next piece after what is held (reader.read(into, capacity) gives how many bytes
     // it read, 0 at the end of the file, and throws on a failure); its bytes, empty at the end.
     template <class Reader> std::string_view readMore(Reader& reader) {
-        if (m_capacity - m_size < kReadPiece) {
+        if (m_capacity - m_size < m_piece) {
             // Only a line longer than a piece grows the buffer, by doubling.
-            const long long capacity = std::max(2 * m_capacity, m_size + kReadPiece);
+            const long long capacity = std::max(2 * m_capacity, m_size + m_piece);
             auto grown = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
             if (m_size > 0)
                 std::memcpy(grown.get(), m_bytes.get(), static_cast<std::size_t>(m_size));
             m_bytes = std::move(grown);
             m_capacity = capacity;
         }
-        const auto got = static_cast<long long>(reader.read(m_bytes.get() + m_size, kReadPiece));
+        const auto got = static_cast<long long>(reader.read(m_bytes.get() + m_size, m_piece));
         m_size += got;
         return bytes().substr(static_cast<std::size_t>(m_size - got));
     }
 
 private:
+    long long m_piece;
     std::unique_ptr<char[]> m_bytes;
     long long m_capacity = 0;
     long long m_size = 0;

@@ -15,12 +15,24 @@ bool isPlainAscii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
 
-// Without an early way out, so that the loop goes through the vector unit.
+// Eight bytes at a time, the last eight of a longer text perhaps again (they count once all
+// the same); without an early way out.
 bool isPlainAscii(std::string_view text) {
-    unsigned char any = 0;
-    for (const char c : text)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    if (text.size() < 8) {
+        unsigned char any = 0;
+        for (const char c : text)
+            any |= static_cast<unsigned char>(c);
+        return any < 0x80;
+    }
+    std::uint64_t any = 0;
+    std::uint64_t word;
+    for (std::size_t at = 0; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        any |= word;
+    }
+    std::memcpy(&word, text.data() + text.size() - 8, sizeof word);
+    return ((any | word) & kHighBits) == 0;
 }
 
 std::ptrdiff_t sizeOf(std::string_view text) {
@@ -56,37 +68,41 @@ struct DottedRun {
 };
 
 DottedRun dottedRun(std::string_view text, std::ptrdiff_t from, std::ptrdiff_t limit) {
+    // The digit at `at` as a number, or a value above 9 for any other byte or the limit.
+    const auto digitAt = [&](std::ptrdiff_t at) {
+        const unsigned byte = at < limit ? static_cast<unsigned char>(text[at]) : 0u;
+        return byte - '0';
+    };
+    // Each number is read without a branch on how many digits it has: the lengths of the
+    // numbers of a list of addresses follow no pattern a processor could predict.
     std::array<std::uint8_t, 4> address{};
-    std::size_t part = 0;
-    int value = 0;
-    int digits = 0;
-    bool leadingZero = false;
-    bool valid = true;
     std::ptrdiff_t at = from;
-    for (; at < limit; ++at) {
-        const char c = text[at];
-        if (isDigit(c)) {
-            leadingZero = leadingZero || (digits == 0 && c == '0');
-            digits = digits < 4 ? digits + 1 : 4; // a longer run is refused all the same
-            if (digits <= 3)
-                value = value * 10 + (c - '0');
-            // A leading zero is refused, as the system's resolver refuses it ("010" is no octet).
-            valid = valid && digits <= 3 && value <= 255 && !(digits > 1 && leadingZero);
-        } else if (c == '.') {
-            valid = valid && digits > 0 && part < 3;
-            if (valid)
-                address[part++] = static_cast<std::uint8_t>(value);
-            value = 0;
-            digits = 0;
-            leadingZero = false;
-        } else {
-            break;
+    bool valid = true;
+    for (std::size_t part = 0; part < 4; ++part) {
+        if (part > 0) {
+            const bool dot = at < limit && text[at] == '.';
+            valid = valid && dot;
+            at += dot ? 1 : 0;
         }
+        const unsigned d0 = digitAt(at);
+        const unsigned d1 = digitAt(at + 1);
+        const unsigned d2 = digitAt(at + 2);
+        const bool one = d0 <= 9;
+        const bool two = one && d1 <= 9;
+        const bool three = two && d2 <= 9;
+        const unsigned value = three ? d0 * 100 + d1 * 10 + d2 : two ? d0 * 10 + d1 : d0;
+        // A leading zero is refused, as the system's resolver refuses it ("010" is no octet).
+        valid = valid && one && value <= 255 && !(two && d0 == 0);
+        address[part] = static_cast<std::uint8_t>(value);
+        at += static_cast<std::ptrdiff_t>(one) + two + three;
     }
-    if (!valid || part != 3 || digits == 0)
-        return {at, std::nullopt};
-    address[3] = static_cast<std::uint8_t>(value);
-    return {at, address};
+    // The run goes on over any digits and dots after the address, which then is none.
+    std::ptrdiff_t end = at;
+    while (end < limit && (isDigit(text[end]) || text[end] == '.'))
+        ++end;
+    if (!valid || end != at)
+        return {end, std::nullopt};
+    return {end, address};
 }
 
 // Splits a line whose marker starts at `markerAt` at its first two separators when its bytes

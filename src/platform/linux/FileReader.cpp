@@ -43,6 +43,16 @@ FileReader FileReader::open(const QString& path) {
     return FileReader(openRegular(path, O_RDONLY), path);
 }
 
+FileReader FileReader::adopt(int fd, const QString& path, qint64 offset) {
+    FileHandle file(fd);
+    statRegular(file.get(), path);
+    if (::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+        fail(path);
+    // Not to be handed on to whatever this process starts.
+    ::fcntl(file.get(), F_SETFD, FD_CLOEXEC);
+    return FileReader(std::move(file), path);
+}
+
 FileStamp FileReader::stamp() const {
     return stampFrom(statRegular(m_file.get(), m_path));
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -96,6 +97,20 @@ std::ptrdiff_t PlainFile::read(char* buffer, std::size_t capacity) {
 
 bool PlainFile::rewind() {
     return ::lseek(m_fd, 0, SEEK_SET) == 0;
+}
+
+int PlainFile::handOn() {
+    const int fd = m_fd;
+    m_fd = -1;
+    ::fcntl(fd, F_SETFD, 0);
+    return fd;
+}
+
+void setEnvironment(const char* name, const char* value) {
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
