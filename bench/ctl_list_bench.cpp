@@ -1,9 +1,11 @@
 // `fleetpathctl list` of a hosts file of 150,000 and of 1,000,000 lines (an ad-block list:
 // comments, "0.0.0.0" lines and the program's entries), beside its floor on the same file:
 // `cat FILE | wc -l`. All run as a shell pipeline into `wc -l`, process start-up included; the
-// goal is within 1.5 times the floor. A third figure is the start-up alone of a program over
-// Qt Core (its application object made, nothing listed), piped the same way: the part of the
-// listing's time that no program over Qt can avoid.
+// goal is within 1.5 times the floor. `fleetpathctl` lists such a file itself, without Qt; the
+// full program (fleetpathctl-core) lists it too, for comparison, and so does a program over Qt
+// Core that only starts (its application object made, nothing listed): the part of the time
+// that no program over Qt can avoid. Run with --benchmark_enable_random_interleaving=true on a
+// machine whose speed drifts.
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -82,6 +84,13 @@ BENCHMARK(BM_FleetpathctlList)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_FleetpathctlCoreList(benchmark::State& state) {
+    fixture(lines(state));
+    runPipeline(state, QStringLiteral("\"$1\" list | wc -l"), QStringLiteral(FLEETPATH_CTL_CORE),
+                lines(state) * 49 / 50);
+}
+BENCHMARK(BM_FleetpathctlCoreList)->Arg(150000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FleetpathctlListJson(benchmark::State& state) {
     fixture(lines(state));

@@ -33,7 +33,7 @@ expect /usr/share/doc/fleetpath/copyright
 expect /usr/share/doc/fleetpath/changelog.gz
 expect /usr/share/fleetpath/help/index.html
 expect /usr/libexec/fleetpath/fleetpath-hosts-helper
-expect /usr/libexec/fleetpath/fleetpathctl-refresh
+expect /usr/libexec/fleetpath/fleetpathctl-core
 expect /usr/share/polkit-1/actions/com.ombrel.fleetpath.policy
 
 # pkexec runs the helper only where the policy names it.
@@ -61,10 +61,19 @@ version=$("$ROOT/usr/bin/fleetpath" --version)
 [ "$version" = "Fleetpath 3.0.0" ] || { echo "--version printed: $version"; status=1; }
 version=$("$ROOT/usr/bin/fleetpathctl" --version)
 [ "$version" = "fleetpathctl 3.0.0" ] || { echo "fleetpathctl --version printed: $version"; status=1; }
-# fleetpathctl hands a refresh to the installed fleetpathctl-refresh: with no pins in a sandboxed
-# hosts file it asks nothing and succeeds.
+# fleetpathctl's front loads no Qt: it lists an ordinary hosts file itself.
+if readelf -d "$ROOT/usr/bin/fleetpathctl" | grep NEEDED | grep -q Qt; then
+    echo "fleetpathctl loads Qt:"
+    readelf -d "$ROOT/usr/bin/fleetpathctl" | grep NEEDED
+    status=1
+fi
 mkdir -p "$SCRATCH/sandbox/windows"
 printf '127.0.0.1 localhost\n' >"$SCRATCH/sandbox/windows/Hosts"
+listed=$(FLEETPATH_ROOT="$SCRATCH/sandbox" "$ROOT/usr/bin/fleetpathctl" list)
+[ "$listed" = "$(printf '127.0.0.1\tlocalhost\tother\t')" ] ||
+    { echo "the installed fleetpathctl list printed: $listed"; status=1; }
+# It hands everything else to the installed fleetpathctl-core: a refresh with no pins in a
+# sandboxed hosts file asks nothing and succeeds.
 FLEETPATH_ROOT="$SCRATCH/sandbox" "$ROOT/usr/bin/fleetpathctl" refresh --json >"$SCRATCH/refresh.json" ||
     { echo "the installed fleetpathctl refresh failed"; status=1; }
 grep -q '"written": false' "$SCRATCH/refresh.json" ||
@@ -90,7 +99,7 @@ else
     echo "lintian is not installed: the package's checks were skipped"
 fi
 dpkg-deb --contents "$deb" >"$SCRATCH/contents"
-for file in ./usr/bin/fleetpath ./usr/bin/fleetpathctl ./usr/libexec/fleetpath/fleetpathctl-refresh \
+for file in ./usr/bin/fleetpath ./usr/bin/fleetpathctl ./usr/libexec/fleetpath/fleetpathctl-core \
     ./usr/share/bash-completion/completions/fleetpathctl; do
     grep -q " $file\$" "$SCRATCH/contents" || { echo "the package lacks $file"; status=1; }
 done
