@@ -58,6 +58,10 @@ void tell(int err, const std::string& text) {
     platform::plain::writeAll(err, "fleetpathctl: " + text + '\n');
 }
 
+void tellWriteFailed(int err, const WriteFailed& failure) {
+    tell(err, std::string("the listing could not be written: ") + std::strerror(failure.error));
+}
+
 template <class Number> bool readNumber(std::string_view& text, Number& number, char end) {
     const auto [past, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || past == text.data() + text.size() || *past != end)
@@ -127,21 +131,21 @@ QuickOutcome quickList(int argc, const char* const argv[], int out, int err) {
         listing.finish();
         return QuickOutcome::Listed;
     } catch (const DecodingNeeded&) {
+        // The write of what is listed so far may fail too.
         try {
             const std::int64_t rows = listing.suspend();
             const ListedSoFar listed{file->handOn(), lineStart, rows};
             platform::plain::setEnvironment(kListedSoFarVariable, describe(listed).c_str());
             return QuickOutcome::HandOver;
         } catch (const WriteFailed& failure) {
-            tell(err,
-                 std::string("the listing could not be written: ") + std::strerror(failure.error));
+            tellWriteFailed(err, failure);
         }
     } catch (const ReadFailed& failure) {
         if (!written)
             return QuickOutcome::HandOver;
         tell(err, place.path() + ": " + std::strerror(failure.error));
     } catch (const WriteFailed& failure) {
-        tell(err, std::string("the listing could not be written: ") + std::strerror(failure.error));
+        tellWriteFailed(err, failure);
     }
     return QuickOutcome::Failed;
 }
