@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace fp::ctl {
 
@@ -31,27 +32,27 @@ int list(const Invocation& invocation, Console& console) {
     const auto write = [&console](std::string_view piece) {
         console.write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
     };
-    const auto list = [](Listing& listing) {
-        return [&listing](QByteArrayView line) {
-            listing.line(std::string_view(line.data(), static_cast<std::size_t>(line.size())));
-        };
-    };
-    // The quick listing of fleetpathctl's front handed on the rest of its listing.
+    // The quick listing of fleetpathctl's front may have handed on the rest of its listing.
     const QByteArray handedOn = qgetenv(kListedSoFarVariable);
     const std::optional<ListedSoFar> listed =
         listedSoFar(handedOn.isNull() ? nullptr : handedOn.constData());
+    qunsetenv(kListedSoFarVariable);
+    std::optional<Listing> listing;
+    if (listed)
+        listing.emplace(format, write, &decodedRow, listed->rows);
+    else
+        listing.emplace(format, write, &decodedRow);
+    const auto take = [&listing](QByteArrayView line) {
+        listing->line(std::string_view(line.data(), static_cast<std::size_t>(line.size())));
+    };
     if (listed) {
-        qunsetenv(kListedSoFarVariable);
-        Listing listing(format, write, &decodedRow, listed->rows);
         platform::files::FileReader reader = platform::files::FileReader::adopt(
             listed->fd, sites::HostsFile::path(), listed->offset);
-        sites::HostsFile::streamLines(reader, list(listing));
-        listing.finish();
-        return Success;
+        sites::HostsFile::streamLines(reader, take);
+    } else {
+        sites::HostsFile::streamLines(take);
     }
-    Listing listing(format, write, &decodedRow);
-    sites::HostsFile::streamLines(list(listing));
-    listing.finish();
+    listing->finish();
     return Success;
 }
 

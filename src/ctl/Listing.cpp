@@ -218,10 +218,6 @@ void splitOther(std::string_view line, bool controls, ListedRow& row) {
     row.host = joined;
 }
 
-void append(OutputBuffer& out, std::string_view bytes) {
-    out.append(bytes);
-}
-
 bool needsEscape(char c) {
     return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
 }
@@ -229,7 +225,7 @@ bool needsEscape(char c) {
 void appendJsonString(OutputBuffer& out, std::string_view text) {
     out += '"';
     if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(c); })) {
-        append(out, text);
+        out.append(text);
         out += '"';
         return;
     }

@@ -4,12 +4,12 @@
 // for pkexec first on PATH runs its argument, the helper, as root (through a set-user-ID-root
 // copy of setpriv(1) that takes on root's real and effective ids, as pkexec does), and passes
 // its standard streams through.
+#include "CtlRun.h"
 #include "support/PrivateEtc.h"
 #include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,12 +32,9 @@ QByteArray ctl(const QString& bin, const QStringList& arguments, int& status) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("FLEETPATH_ROOT"));
     environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FLEETPATH_CTL), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    status = process.exitCode();
-    return process.readAllStandardOutput() + process.readAllStandardError();
+    const CtlRun run = runCtl(QStringLiteral(FLEETPATH_CTL), arguments, {}, environment);
+    status = run.status;
+    return run.out + run.err;
 }
 
 // A pkexec that runs its argument as root: a script that hands it to setpriv(1), owned by

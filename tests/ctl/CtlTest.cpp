@@ -1,3 +1,4 @@
+#include "CtlRun.h"
 #include "platform/RefreshSettings.h"
 #include "platform/Registry.h"
 #include "refresh/Dnsmasq.h"
@@ -7,19 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace fp::test {
 namespace {
-
-// What one run of fleetpathctl left.
-struct CtlRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 QByteArray entry(const char* address, const char* host, const char* comment = "Un-named") {
     return QByteArray(address) + '\t' + host + "\t#" + comment + " - Ombrel Fleetpath\n";
@@ -37,13 +30,7 @@ protected:
     QByteArray file() const { return SandboxRoot::read(hosts()); }
 
     static CtlRun ctl(const QStringList& arguments, const QByteArray& input = {}) {
-        QProcess process;
-        process.start(QStringLiteral(FLEETPATH_CTL), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+        return runCtl(QStringLiteral(FLEETPATH_CTL), arguments, input);
     }
 
     SandboxRoot sandbox;

@@ -2,13 +2,13 @@
 // program: both must say exactly the same, and the front must never skip what only the full
 // program does (decoding, repairing an interrupted write, explaining a failure).
 #include "ctl/QuickList.h"
+#include "CtlRun.h"
 #include "platform/PlainSystem.h"
 #include "support/SandboxRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,23 +18,6 @@
 
 namespace fp::test {
 namespace {
-
-struct CtlRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CtlRun start(const QString& program, const QStringList& arguments,
-             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 QByteArray entry(int i) {
     return "10.0." + QByteArray::number(i / 256 % 256) + '.' + QByteArray::number(i % 256) +
@@ -101,8 +84,8 @@ TEST_F(QuickListTest, TheFrontListsExactlyWhatTheFullProgramLists) {
              {QStringList{QStringLiteral("list")},
               QStringList{QStringLiteral("list"), QStringLiteral("--json")}}) {
             SCOPED_TRACE(std::string(c.name) + " " + arguments.join(u' ').toStdString());
-            const CtlRun quick = start(QStringLiteral(FLEETPATH_CTL), arguments);
-            const CtlRun full = start(QStringLiteral(FLEETPATH_CTL_CORE), arguments);
+            const CtlRun quick = runCtl(QStringLiteral(FLEETPATH_CTL), arguments);
+            const CtlRun full = runCtl(QStringLiteral(FLEETPATH_CTL_CORE), arguments);
             EXPECT_EQ(quick.status, 0) << quick.err.constData();
             EXPECT_EQ(full.status, 0) << full.err.constData();
             EXPECT_TRUE(quick.err.isEmpty()) << quick.err.constData();
@@ -118,7 +101,7 @@ TEST_F(QuickListTest, TheFrontListsExactlyWhatTheFullProgramLists) {
 
 TEST_F(QuickListTest, AnOrdinaryFileIsListedByTheFrontAlone) {
     writeHosts("127.0.0.1 localhost\n" + entry(7));
-    const CtlRun run = start(loneFront(), {QStringLiteral("list")});
+    const CtlRun run = runCtl(loneFront(), {QStringLiteral("list")});
     EXPECT_EQ(run.status, 0) << run.err.constData();
     EXPECT_EQ(run.out, "127.0.0.1\tlocalhost\tother\t\n10.0.0.7\tsite7.test\tpinned\tSite 7\n");
 }
@@ -164,7 +147,7 @@ TEST_F(QuickListTest, EverythingElseIsHandedToTheFullProgram) {
             QFile::remove(windows + u'/' + name);
         writeHosts(plain);
         c.prepare();
-        const CtlRun run = start(loneFront(), c.arguments);
+        const CtlRun run = runCtl(loneFront(), c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
         EXPECT_TRUE(run.err.startsWith("fleetpathctl: cannot start ") &&
@@ -176,7 +159,7 @@ TEST_F(QuickListTest, EverythingElseIsHandedToTheFullProgram) {
 // What the front listed stays written; the rest is the full program's, which is not there.
 TEST_F(QuickListTest, ALateLineBeyondAsciiHandsOnTheRestOfTheListing) {
     writeHosts(manyEntries() + kLatin1Line + entry(1));
-    const CtlRun run = start(loneFront(), {QStringLiteral("list")});
+    const CtlRun run = runCtl(loneFront(), {QStringLiteral("list")});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.startsWith("10.0.0.0\tsite0.test\tpinned\tSite 0\n"));
     EXPECT_TRUE(run.out.endsWith("\tsite2999.test\tpinned\tSite 2999\n"));
@@ -188,7 +171,7 @@ TEST_F(QuickListTest, LeftoversOfAnInterruptedSaveAreTidiedBeforeTheListing) {
     writeHosts(entry(3));
     const QString stale = sandbox.windows() + QStringLiteral("/.Hosts.fleetpath-999999999.abcdef");
     SandboxRoot::write(stale, "half a save");
-    const CtlRun run = start(QStringLiteral(FLEETPATH_CTL), {QStringLiteral("list")});
+    const CtlRun run = runCtl(QStringLiteral(FLEETPATH_CTL), {QStringLiteral("list")});
     EXPECT_EQ(run.status, 0) << run.err.constData();
     EXPECT_EQ(run.out, "10.0.0.3\tsite3.test\tpinned\tSite 3\n");
     EXPECT_FALSE(QFile::exists(stale));
@@ -200,8 +183,8 @@ TEST_F(QuickListTest, AStrayHandOverInTheEnvironmentIsIgnored) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(ctl::kListedSoFarVariable), QStringLiteral("0:5:3;"));
     const CtlRun quick =
-        start(QStringLiteral(FLEETPATH_CTL), {QStringLiteral("list")}, environment);
-    const CtlRun full = start(QStringLiteral(FLEETPATH_CTL_CORE), {QStringLiteral("list")});
+        runCtl(QStringLiteral(FLEETPATH_CTL), {QStringLiteral("list")}, {}, environment);
+    const CtlRun full = runCtl(QStringLiteral(FLEETPATH_CTL_CORE), {QStringLiteral("list")});
     EXPECT_EQ(quick.status, 0) << quick.err.constData();
     EXPECT_EQ(quick.out, full.out);
 }
