@@ -104,8 +104,12 @@ void BM_SaveUrls(benchmark::State& state) {
     fp::sites::HostsStore store;
     fp::sites::SiteListModel list;
     store.Fill_List(list);
-    for (auto _ : state)
-        store.Save_Urls(list);
+    for (auto _ : state) {
+        if (store.Save_Urls(list) != fp::sites::HostsStore::SaveOutcome::Saved) {
+            state.SkipWithError("the save did not go through");
+            return;
+        }
+    }
 }
 BENCHMARK(BM_SaveUrls)->Unit(benchmark::kMillisecond);
 

@@ -222,12 +222,12 @@ void BM_ProgramSaveThroughTheHelper(benchmark::State& state) {
     double peakOverMegabytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fp::sites::SiteList rows = fp::sites::HostsFile::read().rows;
+        const fp::sites::FileRows read = fp::sites::HostsFile::read();
         const double before = fp::bench::statusMegabytes("VmRSS");
         fp::bench::resetPeakMemory();
         state.ResumeTiming();
         try {
-            fp::sites::HostsFile::save(rows);
+            fp::sites::HostsFile::save(read.rows, read.fingerprint);
         } catch (const fp::RuntimeError& failure) {
             state.SkipWithError(failure.description().toUtf8().constData());
             return;

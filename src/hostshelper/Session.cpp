@@ -110,6 +110,18 @@ std::optional<EntryFields> fieldsOf(QByteArrayView entry) {
                        QString::fromUtf8(entry.sliced(first + 1 + second + 1))};
 }
 
+// The line of a save's expected content at the start of its payload, without its LF.
+QByteArray expectedLine(Payload& payload) {
+    QByteArray line;
+    char c = 0;
+    while (line.size() <= request::kMaxExpectedLine && payload.read(&c, 1) == 1) {
+        if (c == '\n')
+            return line;
+        line.append(c);
+    }
+    refuse(QStringLiteral("no expected content"));
+}
+
 // Carries out one request whose header has been read; returns what it changed, for the log.
 QString execute(Operation operation, Payload& payload) {
     switch (operation) {
@@ -124,8 +136,9 @@ QString execute(Operation operation, Payload& payload) {
         return QStringLiteral("pinned %1 to %2").arg(fields.host, fields.address);
     }
     case Operation::Save: {
+        const request::Expected expected = request::parseExpected(expectedLine(payload));
         SaveContent content(payload);
-        HostsFile::replaceWith(content);
+        HostsFile::replaceWith(content, expected);
         return QStringLiteral("rewrote the hosts file (%1 bytes)").arg(content.size());
     }
     case Operation::Restore:
@@ -168,6 +181,13 @@ int serve(Input& input, const Outlet& outlet, const QString& user) {
             outlet.reply(request::okReply());
         } catch (const CallerGone&) {
             return 0;
+        } catch (const HostsFile::FileChanged&) {
+            try {
+                payload.skipRest();
+            } catch (const CallerGone&) {
+                return 0;
+            }
+            outlet.reply(request::changedReply());
         } catch (...) {
             const QByteArray reply = failureReply();
             try {

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/RuntimeError.h"
+
+#include <functional>
 #include <optional>
 
 // Replacing the whole content of a file so that it is never left partial, and putting right
@@ -46,10 +49,22 @@ private:
     QByteArrayView m_bytes;
 };
 
+// Asked right before the new content takes the file's place: false when the file is no longer
+// the one the content was made from (another program changed it meanwhile).
+using StillCurrent = std::function<bool()>;
+
+// The file was changed by another program while its new content was made: nothing was written.
+class TargetChanged : public RuntimeError {
+public:
+    explicit TargetChanged(const QString& path);
+};
+
 // Replaces the content of the file at `path` by everything `content` yields. The file keeps
 // its mode, changed by `attributes` when given (files::Attribute values). What an interrupted
-// replacement left is put right first (see recover).
-void replace(const QString& path, Source& content, std::optional<int> attributes = std::nullopt);
+// replacement left is put right first (see recover). When `stillCurrent` answers false right
+// before the replacement, it is abandoned with TargetChanged.
+void replace(const QString& path, Source& content, std::optional<int> attributes = std::nullopt,
+             const StillCurrent& stillCurrent = {});
 
 // Puts right what interrupted replacements of the file left. Temporary files that no running
 // save holds are removed. After an interrupted write in place the journal decides: a file

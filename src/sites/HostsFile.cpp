@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Replacement.h"
 #include "platform/RuntimeError.h"
+#include "platform/WriteLock.h"
 #include "sites/HostsLines.h"
 #include "sites/HostsRequest.h"
 #include "sites/SystemNames.h"
@@ -54,10 +55,21 @@ bool helperNeeded() {
 }
 
 // A failure the helper reports is thrown as the run-time error it names.
-void sendToHelper(HostsRequest::Operation operation, const QByteArray& payload = {}) {
-    const QByteArray reply = platform::elevation().send(HostsRequest::encode({operation, payload}));
-    if (const std::optional<HostsRequest::Failure> failure = HostsRequest::parseReply(reply))
+void sendToHelper(HostsRequest::Operation operation, const QByteArray& payload = {},
+                  const HostsRequest::Expected& expected = {}) {
+    const QByteArray reply =
+        platform::elevation().send(HostsRequest::encode({operation, payload, expected}));
+    if (const std::optional<HostsRequest::Failure> failure = HostsRequest::parseReply(reply)) {
+        if (failure->fileChanged)
+            throw FileChanged(path());
         throw RuntimeError(failure->number, failure->description);
+    }
+}
+
+// A write goes ahead only while the file still has the stamp it had when it was read: a
+// writer that takes no lock (an editor) may have replaced or rewritten it meanwhile.
+replacement::StillCurrent unchangedSince(const QString& file, const files::FileStamp& read) {
+    return [file, read] { return files::stampOf(file) == read; };
 }
 
 // True when the helper made this write.
@@ -177,17 +189,28 @@ bool isBlankOrComment(QByteArrayView line) {
     return text.isEmpty() || text.startsWith('#');
 }
 
+bool endsOpen(QByteArrayView content) {
+    return !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
+}
+
+// How much of the file's start is read to decide where a new entry goes, whatever its lines:
+// the rest streams past, so an entry costs a bounded amount of memory in a file of any size.
+constexpr qsizetype kHeadBytes = 1024 * 1024;
+
 // The first bytes of the file, as far as they decide where a new entry goes: more than
 // kAppendedUpTo lines and the file's leading comment, blank and loop-back lines, or the whole
-// of a smaller file.
+// of a smaller file; never much more than kHeadBytes.
 struct Head {
     QByteArray bytes;
     // The first line end in them; LF without one, for the lines the program writes.
     LineEnd lineEnd = LineEnd::Lf;
     // Where a new entry goes in a file of more than kAppendedUpTo lines: right after the last
-    // SiteEntry among the first kAppendedUpTo lines, or else right after the leading lines.
-    // Nothing for a smaller file (bytes is all of it), which is appended to.
+    // SiteEntry among the first kAppendedUpTo lines, or else right after the leading lines
+    // (as far as the head reaches). Nothing for a smaller file, which is appended to; so is a
+    // file whose first kAppendedUpTo lines do not fit in the head.
     std::optional<qint64> place;
+    // The head is the whole file.
+    bool whole = false;
 };
 
 Head readHead(files::FileReader& reader) {
@@ -212,13 +235,14 @@ Head readHead(files::FileReader& reader) {
     };
     LineSplitter splitter;
     constexpr qsizetype kPiece = 64 * 1024;
-    while (lines <= kAppendedUpTo || leading) {
+    while ((lines <= kAppendedUpTo || leading) && head.bytes.size() < kHeadBytes) {
         const qsizetype at = head.bytes.size();
         head.bytes.resize(at + kPiece);
         const qint64 got = reader.read(head.bytes.data() + at, kPiece);
         head.bytes.resize(at + got);
         if (got == 0) {
             splitter.finish(take);
+            head.whole = true;
             break;
         }
         splitter.feed(QByteArrayView(head.bytes).sliced(at), take);
@@ -226,6 +250,16 @@ Head readHead(files::FileReader& reader) {
     if (lines > kAppendedUpTo)
         head.place = afterLastEntry.value_or(afterLeading);
     return head;
+}
+
+// True when the file's last byte ends no line, so that an entry appended must end it first.
+bool endsOpen(const Head& head, const files::FileReader& reader, qint64 size) {
+    if (head.whole)
+        return endsOpen(head.bytes);
+    char last = 0;
+    if (size <= 0 || reader.readAt(size - 1, &last, 1) != 1)
+        return false;
+    return last != '\n' && last != '\r';
 }
 
 // The file's first bytes with a new entry put in at a place among them, then the rest of the
@@ -258,10 +292,6 @@ private:
     files::FileReader& m_rest;
 };
 
-bool endsOpen(QByteArrayView content) {
-    return !content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r');
-}
-
 } // namespace
 
 QString path() {
@@ -273,6 +303,9 @@ void createIfMissing() {
     recover(file);
     if (files::fileExists(file) || madeByHelper(HostsRequest::Operation::Create))
         return;
+    const platform::HostsWriteLock lock;
+    if (files::fileExists(file))
+        return; // made by another writer meanwhile
     files::createEmpty(file);
     files::setAttributes(file, kReadOnly);
 }
@@ -319,48 +352,90 @@ void streamLines(files::FileReader& reader, const std::function<void(QByteArrayV
         });
 }
 
-bool holds(FileFingerprint& fingerprint) {
-    const std::optional<files::FileStamp> now = files::stampOf(path());
+namespace {
+
+// The size and digest of the file's content, and its stamp from before it was read.
+struct ReadContent {
+    files::FileStamp stamp;
+    qint64 size = 0;
+    platform::ContentDigest::Value digest;
+};
+
+ReadContent readContent(const QString& file) {
+    files::FileReader reader = files::FileReader::open(file);
+    ReadContent content;
+    content.stamp = reader.stamp();
+    platform::ContentDigest digest;
+    readThrough(reader, [&](QByteArrayView piece) {
+        digest.add(piece);
+        content.size += piece.size();
+    });
+    content.digest = digest.value();
+    return content;
+}
+
+// The stamp under which the file holds what the fingerprint describes; nothing when it holds
+// something else.
+std::optional<files::FileStamp> stampHolding(const QString& file, FileFingerprint& fingerprint) {
+    const std::optional<files::FileStamp> now = files::stampOf(file);
     if (!now)
-        return false;
+        return std::nullopt;
     switch (fingerprint.judge(*now)) {
     case FileFingerprint::Verdict::Same:
-        return true;
+        return now;
     case FileFingerprint::Verdict::Changed:
-        return false;
+        return std::nullopt;
     case FileFingerprint::Verdict::CompareDigests:
         break;
     }
-    files::FileReader reader = files::FileReader::open(path());
-    const files::FileStamp stamp = reader.stamp();
     const qint64 takenAt = files::wallClockNs();
-    platform::ContentDigest digest;
-    qint64 size = 0;
-    readThrough(reader, [&](QByteArrayView piece) {
-        digest.add(piece);
-        size += piece.size();
-    });
-    if (size != fingerprint.size() || digest.value() != fingerprint.digest())
-        return false;
-    fingerprint.restamp(stamp, takenAt);
-    return true;
+    const ReadContent content = readContent(file);
+    if (content.size != fingerprint.size() || content.digest != fingerprint.digest())
+        return std::nullopt;
+    fingerprint.restamp(content.stamp, takenAt);
+    return content.stamp;
 }
 
-void append(const QString& address, const QString& host, const QString& comment) {
-    if (madeByHelper(HostsRequest::Operation::Append,
-                     HostsRequest::appendPayload(address, host, comment)))
-        return;
-    const QString file = files::privilegedTarget(path());
-    recover(file);
+// Replaces the file by the content under the writers' lock, as long as it still holds what
+// the content was decided on: checked under the lock for the writers that take it, and again
+// right before the replacement for those that do not.
+void replaceHolding(const QString& file, replacement::Source& content,
+                    const std::function<std::optional<files::FileStamp>()>& holding) {
+    const platform::HostsWriteLock lock;
+    // A torn file is put right first: it is what the content was decided on.
+    replacement::recover(file);
+    const std::optional<files::FileStamp> stamp = holding();
+    if (!stamp)
+        throw FileChanged(file);
+    replacement::replace(file, content, kReadOnly, unchangedSince(file, *stamp));
+}
+
+} // namespace
+
+bool holds(FileFingerprint& fingerprint) {
+    return stampHolding(path(), fingerprint).has_value();
+}
+
+namespace {
+
+// How often an addition is made again on the file's new content when another program changed
+// the file while the addition was being made.
+constexpr int kAppendAttempts = 5;
+
+// Adds the entry to the file as it is now; FileChanged when the file changed meanwhile.
+void appendOnce(const QString& file, const QString& address, const QString& host,
+                const QString& comment) {
     files::FileReader reader = files::FileReader::open(file);
+    const files::FileStamp read = reader.stamp();
+    const replacement::StillCurrent stillCurrent = unchangedSince(file, read);
     Head head = readHead(reader);
     QByteArray line = formatSiteEntry(address, host, comment, head.lineEnd);
     if (!head.place) {
-        writeUnlocked(file, [&] {
-            if (endsOpen(head.bytes))
-                line.prepend(lineEndBytes(head.lineEnd));
-            files::append(file, line);
-        });
+        if (endsOpen(head, reader, read.size))
+            line.prepend(lineEndBytes(head.lineEnd));
+        if (!stillCurrent())
+            throw FileChanged(file);
+        writeUnlocked(file, [&] { files::append(file, line); });
         return;
     }
     const QByteArrayView before = QByteArrayView(head.bytes).first(*head.place);
@@ -371,22 +446,52 @@ void append(const QString& address, const QString& host, const QString& comment)
     if (head.lineEnd == LineEnd::Cr && after.startsWith('\n'))
         line.append('\n');
     WithEntry content(std::move(head.bytes), *head.place, std::move(line), reader);
-    replacement::replace(file, content, kReadOnly);
+    replacement::replace(file, content, kReadOnly, stillCurrent);
 }
 
-FileRows save(const SiteList& rows) {
+} // namespace
+
+void append(const QString& address, const QString& host, const QString& comment) {
+    if (madeByHelper(HostsRequest::Operation::Append,
+                     HostsRequest::appendPayload(address, host, comment)))
+        return;
+    const QString file = files::privilegedTarget(path());
+    const platform::HostsWriteLock lock;
+    recover(file);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            appendOnce(file, address, host, comment);
+            return;
+        } catch (const FileChanged&) {
+            if (attempt == kAppendAttempts)
+                throw;
+        }
+    }
+}
+
+FileRows save(const SiteList& rows, const FileFingerprint& expected) {
     SiteList::Content content(rows);
-    if (helperNeeded())
-        sendToHelper(HostsRequest::Operation::Save, content.readAll());
-    else
-        replaceWith(content);
+    if (helperNeeded()) {
+        sendToHelper(HostsRequest::Operation::Save, content.readAll(),
+                     {expected.size(), expected.digest()});
+    } else {
+        const QString file = files::privilegedTarget(path());
+        FileFingerprint holding = expected;
+        replaceHolding(file, content, [&] { return stampHolding(file, holding); });
+    }
     return writtenRows(rows, content);
 }
 
-void replaceWith(replacement::Source& content) {
-    // The new file is read-only before it takes the old one's place (the replacement puts
-    // right an interrupted write first).
-    replacement::replace(files::privilegedTarget(path()), content, kReadOnly);
+void replaceWith(replacement::Source& content, const HostsRequest::Expected& expected) {
+    const QString file = files::privilegedTarget(path());
+    replaceHolding(file, content, [&]() -> std::optional<files::FileStamp> {
+        if (!files::fileExists(file))
+            return std::nullopt;
+        const ReadContent now = readContent(file);
+        if (now.size != expected.size || now.digest != expected.digest)
+            return std::nullopt;
+        return now.stamp;
+    });
 }
 
 std::int32_t clear() {
@@ -395,11 +500,21 @@ std::int32_t clear() {
     const QString machine = QSysInfo::machineHostName();
     QByteArray kept;
     std::int32_t keptLines = 0;
+    FileFingerprint read;
     {
-        // The file streams past; only the few lines kept are held.
+        // The file streams past; only the few lines kept are held, and what it held is
+        // remembered, so that a change meanwhile is never overwritten.
         files::FileReader reader = files::FileReader::open(file);
+        const files::FileStamp stamp = reader.stamp();
+        const qint64 takenAt = files::wallClockNs();
+        platform::ContentDigest digest;
+        qint64 size = 0;
         readLines(
-            reader, [](QByteArrayView) {},
+            reader,
+            [&](QByteArrayView piece) {
+                digest.add(piece);
+                size += piece.size();
+            },
             [&](const LineSpan& line, QByteArrayView whole) {
                 if (!isSystemNameLine(whole.first(line.length()), machine))
                     return;
@@ -407,8 +522,9 @@ std::int32_t clear() {
                 kept += whole;
                 ++keptLines;
             });
+        read = FileFingerprint(stamp, size, digest.value(), takenAt);
     }
-    save(SiteList::fromBytes(kept));
+    save(SiteList::fromBytes(kept), read);
     return keptLines;
 }
 
@@ -416,23 +532,37 @@ QString otherListPath() {
     return platform::otherHostsList();
 }
 
+namespace {
+
+// A file's content as it streams from its reader.
+class ReaderSource final : public replacement::Source {
+public:
+    explicit ReaderSource(files::FileReader& reader) : m_reader(reader) {}
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        return static_cast<qsizetype>(m_reader.read(buffer, capacity));
+    }
+
+private:
+    files::FileReader& m_reader;
+};
+
+} // namespace
+
 void restoreOtherList() {
     if (madeByHelper(HostsRequest::Operation::Restore))
         return;
-    const QString other = files::privilegedTarget(otherListPath());
+    // The other list is found by the same rule as the hosts file. Its content takes the hosts
+    // file's place, atomically and with the hosts file's own mode; then its name goes (a link
+    // itself, never the file it leads to).
+    const QString otherName = otherListPath();
+    const QString other = files::privilegedTarget(otherName);
     const QString file = files::privilegedTarget(path());
+    const platform::HostsWriteLock lock;
     recover(file);
-    if (files::fileExists(file))
-        files::setAttributes(file, kWritable);
-    try {
-        files::rename(other, file);
-    } catch (const RuntimeError&) {
-        // A hosts file that cannot be renamed over (a bind mount) takes the content instead.
-        if (!files::fileExists(other))
-            throw;
-        files::replaceContents(file, files::readAll(other));
-        files::remove(other);
-    }
+    files::FileReader reader = files::FileReader::open(other);
+    ReaderSource content(reader);
+    replacement::replace(file, content, kReadOnly);
+    files::remove(otherName);
 }
 
 bool interruptedWriteNeedsHelper() {
@@ -444,6 +574,7 @@ bool interruptedWriteNeedsHelper() {
 void repairInterruptedWrite() {
     if (madeByHelper(HostsRequest::Operation::Repair))
         return;
+    const platform::HostsWriteLock lock;
     replacement::recover(files::privilegedTarget(path()));
 }
 

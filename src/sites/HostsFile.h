@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/Replacement.h"
 #include "sites/FileFingerprint.h"
+#include "sites/HostsRequest.h"
 #include "sites/SiteList.h"
 
 #include <QByteArrayView>
@@ -12,10 +14,6 @@
 namespace fp::platform::files {
 class FileReader;
 } // namespace fp::platform::files
-
-namespace fp::platform::replacement {
-class Source;
-} // namespace fp::platform::replacement
 
 namespace fp::sites {
 
@@ -29,6 +27,10 @@ struct FileRows {
 // writes it is read-only. Every operation opens and closes the file, but for the rows read from
 // it, which keep it open for reading until they go; failures throw fp::RuntimeError.
 namespace HostsFile {
+
+// The file no longer holds what a write was decided on: another program changed it meanwhile,
+// and nothing was written.
+using FileChanged = platform::replacement::TargetChanged;
 
 QString path();
 
@@ -65,20 +67,26 @@ bool holds(FileFingerprint& fingerprint);
 // /etc/host.conf) finds it without reading the rest:
 // right after the last SiteEntry among the first 1,000 lines, or else right after the file's
 // leading comment, blank and loop-back lines; the file is then replaced as by a save, its
-// first lines read up to that place and the rest streaming through.
+// first lines read up to that place and the rest streaming through. Only the first MiB or so
+// is read to decide: a file whose first 1,000 lines do not fit in it is appended to. A file
+// changed meanwhile by another program gets the entry on its new content.
 void append(const QString& address, const QString& host, const QString& comment);
 
 // Writes that the running user may not make (the system's hosts file of another owner) go
-// through the privileged helper; the rest are made here.
+// through the privileged helper; the rest are made here. Every write holds the writers' lock
+// (platform/WriteLock.h) for its whole span, and checks right before the file is replaced that
+// no program that takes no lock changed it meanwhile.
 
 // Replaces the file by the rows, atomically: at every moment it holds the old rows or the new,
 // and it is read-only throughout. The content streams from the rows into the new file (kept
 // lines straight from the file they were read from); it is built whole only as the helper's
 // request. The returned rows are the lines as written, read from the new file when they are
-// shown (it is not read back meanwhile).
-FileRows save(const SiteList& rows);
-// The same with the content as it comes, written here (the helper's side of a save).
-void replaceWith(platform::replacement::Source& content);
+// shown (it is not read back meanwhile). The file is written only while it still holds what
+// `expected` describes (what the rows were read from): else FileChanged.
+FileRows save(const SiteList& rows, const FileFingerprint& expected);
+// The same with the content as it comes, written here (the helper's side of a save), while the
+// file holds exactly the expected content.
+void replaceWith(platform::replacement::Source& content, const HostsRequest::Expected& expected);
 
 // Empties the file (never leaving it missing) but for the lines the machine needs for its
 // own names (loop-back addresses with localhost-style names or the machine's host name),
@@ -87,7 +95,8 @@ std::int32_t clear();
 
 // "Hosts.lit" beside the hosts file: the other list that a restore puts in its place.
 QString otherListPath();
-// Gives the other list the hosts file's name, replacing the hosts file in one step.
+// Puts the other list's content in the hosts file's place in one step (the hosts file keeps
+// its mode) and removes the other list's name.
 void restoreOtherList();
 
 // True when an interrupted write left something beside the hosts file (the file itself may be

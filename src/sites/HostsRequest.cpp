@@ -14,8 +14,10 @@ struct OperationName {
 };
 
 constexpr OperationName kOperations[] = {
-    {Operation::Create, "CREATE", 0},       {Operation::Append, "APPEND", kMaxEntry},
-    {Operation::Save, "SAVE", kMaxPayload}, {Operation::Restore, "RESTORE", 0},
+    {Operation::Create, "CREATE", 0},
+    {Operation::Append, "APPEND", kMaxEntry},
+    {Operation::Save, "SAVE", kMaxExpectedLine + kMaxPayload},
+    {Operation::Restore, "RESTORE", 0},
     {Operation::Repair, "REPAIR", 0},
 };
 
@@ -30,14 +32,41 @@ const OperationName& entryOf(Operation operation) {
     throw RuntimeError(err::InvalidProcedureCall, QStringLiteral("Invalid request: ") + why);
 }
 
+QByteArray expectedLine(const Expected& expected) {
+    const auto hex = [](quint64 value) {
+        return QByteArray::number(static_cast<qulonglong>(value), 16).rightJustified(16, '0');
+    };
+    return QByteArray::number(expected.size) + ' ' + hex(expected.digest.high) +
+           hex(expected.digest.low) + '\n';
+}
+
 } // namespace
 
 QByteArrayList encode(const Request& request) {
+    const QByteArray expected =
+        request.operation == Operation::Save ? expectedLine(request.expected) : QByteArray();
     QByteArrayList pieces{QByteArray(entryOf(request.operation).name) + ' ' +
-                          QByteArray::number(request.payload.size()) + '\n'};
+                          QByteArray::number(expected.size() + request.payload.size()) + '\n'};
+    if (!expected.isEmpty())
+        pieces.append(expected);
     if (!request.payload.isEmpty())
         pieces.append(request.payload);
     return pieces;
+}
+
+Expected parseExpected(QByteArrayView line) {
+    const qsizetype blank = line.indexOf(' ');
+    const QByteArrayView digits = blank < 0 ? QByteArrayView() : line.sliced(blank + 1);
+    bool sizeOk = false, highOk = false, lowOk = false;
+    Expected expected;
+    if (blank > 0 && digits.size() == 32) {
+        expected.size = line.first(blank).toByteArray().toLongLong(&sizeOk);
+        expected.digest.high = digits.first(16).toByteArray().toULongLong(&highOk, 16);
+        expected.digest.low = digits.sliced(16).toByteArray().toULongLong(&lowOk, 16);
+    }
+    if (!sizeOk || !highOk || !lowOk || expected.size < -1)
+        refuse(QStringLiteral("bad expected content"));
+    return expected;
 }
 
 Header parseHeader(QByteArrayView line) {
@@ -71,6 +100,10 @@ QByteArray okReply() {
     return QByteArrayLiteral("OK\n");
 }
 
+QByteArray changedReply() {
+    return QByteArrayLiteral("CHANGED\n");
+}
+
 QByteArray errorReply(std::int32_t number, const QString& description) {
     QString oneLine = description;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '))
@@ -81,6 +114,8 @@ QByteArray errorReply(std::int32_t number, const QString& description) {
 std::optional<Failure> parseReply(QByteArrayView line) {
     if (line == QByteArrayView("OK"))
         return std::nullopt;
+    if (line == QByteArrayView("CHANGED"))
+        return Failure{err::PathFileAccessError, {}, true};
     if (line.startsWith("ERROR ")) {
         const QByteArrayView rest = line.sliced(6);
         const qsizetype blank = rest.indexOf(' ');

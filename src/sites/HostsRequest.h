@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/ContentDigest.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -17,9 +19,17 @@ namespace fp::sites::HostsRequest {
 
 enum class Operation { Create, Append, Save, Restore, Repair };
 
+// What the hosts file held when a save's new content was decided on: the helper writes the
+// content only while the file still holds exactly this.
+struct Expected {
+    qint64 size = -1;
+    platform::ContentDigest::Value digest;
+};
+
 struct Request {
     Operation operation = Operation::Create;
     QByteArray payload; // Append: address TAB host TAB comment; Save: the whole new content
+    Expected expected;  // Save: sent as a line of its own before the content
 };
 
 // The largest content a Save takes: far beyond any real hosts file. The helper streams it, so
@@ -29,6 +39,8 @@ inline constexpr qsizetype kMaxPayload = 64 * 1024 * 1024;
 inline constexpr qsizetype kMaxEntry = 1024 * 1024;
 // The longest header line: an operation name, a blank and a length.
 inline constexpr qsizetype kMaxHeader = 32;
+// The line of a save's expected content: its size, a blank, 32 hex digits of its digest, LF.
+inline constexpr qsizetype kMaxExpectedLine = 64;
 
 // The request's bytes in the pieces they are sent in: the header line, then the payload (if
 // any) as the request holds it, shared and not copied: a save's content is never held twice.
@@ -43,15 +55,22 @@ struct Header {
 // payload where none belongs.
 Header parseHeader(QByteArrayView line);
 
+// The expected content at the start of a save's payload, from its line (without the LF); a
+// line that is not one is error 5.
+Expected parseExpected(QByteArrayView line);
+
 // The payload of an Append.
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment);
 
 QByteArray okReply();
+// The hosts file no longer held what a save expected: nothing was written.
+QByteArray changedReply();
 QByteArray errorReply(std::int32_t number, const QString& description);
 // The failure a reply line reports, or nothing for "OK"; a line that is neither is error 57.
 struct Failure {
     std::int32_t number;
     QString description;
+    bool fileChanged = false; // the changed reply
 };
 std::optional<Failure> parseReply(QByteArrayView line);
 

@@ -59,14 +59,21 @@ bool HostsStore::fileChangedSince(SiteListModel& list) const {
     return !HostsFile::holds(list.source());
 }
 
-bool HostsStore::Save_Urls(SiteListModel& list) {
+HostsStore::SaveOutcome HostsStore::Save_Urls(SiteListModel& list) {
     Procedure proc(QStringLiteral("frmMain Save_Urls"));
-    return proc.run([&] {
+    SaveOutcome outcome = SaveOutcome::Failed;
+    proc.run([&] {
         proc.at(110);
-        FileRows written = HostsFile::save(list.rows());
-        // The list now shows what the file holds, as written.
-        list.showWritten(std::move(written.rows), std::move(written.fingerprint));
+        try {
+            FileRows written = HostsFile::save(list.rows(), list.source());
+            // The list now shows what the file holds, as written.
+            list.showWritten(std::move(written.rows), std::move(written.fingerprint));
+            outcome = SaveOutcome::Saved;
+        } catch (const HostsFile::FileChanged&) {
+            outcome = SaveOutcome::FileChanged;
+        }
     });
+    return outcome;
 }
 
 void HostsStore::createHostsFileIfMissing() {

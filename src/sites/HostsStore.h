@@ -30,10 +30,15 @@ public:
     // Adds one row per line of the hosts file, creating a missing file first; the list
     // remembers the content it was filled from.
     bool Fill_List(SiteListModel& list);
-    // Replaces the hosts file by the rows of the list; the list then remembers what it wrote.
-    // A rewrite from the list the user sees goes through SiteListEditor, which first makes
-    // sure that the file still holds what the list was filled from.
-    bool Save_Urls(SiteListModel& list);
+    // How a save ended.
+    enum class SaveOutcome {
+        Saved,
+        FileChanged, // the file no longer held what the list was filled from: nothing written
+        Failed,      // reported
+    };
+    // Replaces the hosts file by the rows of the list, only while the file still holds what the
+    // list was filled from (or last wrote); the list then remembers what it wrote.
+    SaveOutcome Save_Urls(SiteListModel& list);
     // True when the hosts file no longer holds what the list was filled from (or last wrote).
     bool fileChangedSince(SiteListModel& list) const;
 

@@ -129,7 +129,11 @@ RewriteOutcome PinnedLines::write(const PinRewrite& rewrite) {
         return RewriteOutcome::FileChanged;
     if (rewrite.changedLines == 0)
         return RewriteOutcome::Unchanged;
-    HostsFile::save(rewrite.rows);
+    try {
+        HostsFile::save(rewrite.rows, m_file.fingerprint);
+    } catch (const HostsFile::FileChanged&) {
+        return RewriteOutcome::FileChanged;
+    }
     return RewriteOutcome::Written;
 }
 

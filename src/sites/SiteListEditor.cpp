@@ -70,6 +70,12 @@ bool SiteListEditor::reloadIfChanged() {
     return true;
 }
 
+bool SiteListEditor::saved(HostsStore::SaveOutcome outcome) {
+    if (outcome == HostsStore::SaveOutcome::FileChanged)
+        reload();
+    return outcome == HostsStore::SaveOutcome::Saved;
+}
+
 void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
     const run::BusyState::Hold busy(m_view.busy());
     if (!busy.entered())
@@ -96,7 +102,7 @@ void SiteListEditor::deleteSite(std::optional<std::int32_t> row) {
         m_list.removeSite(*row);
         proc.at(140);
         // The question let events run: an addition or another program may have written.
-        if (reloadIfChanged() || !m_store.Save_Urls(m_list))
+        if (reloadIfChanged() || !saved(m_store.Save_Urls(m_list)))
             return;
         proc.at(150);
         refill();
@@ -117,8 +123,15 @@ void SiteListEditor::clearList() {
             run::Answer::No)
             return;
         proc.at(130);
-        // The machine's own name lines stay, and are what the count then shows.
-        const std::int32_t kept = HostsFile::clear();
+        // The machine's own name lines stay, and are what the count then shows. A file that
+        // changed since it was read for the clear is shown again instead.
+        std::int32_t kept = 0;
+        try {
+            kept = HostsFile::clear();
+        } catch (const HostsFile::FileChanged&) {
+            reload();
+            return;
+        }
         proc.at(140);
         refill();
         proc.at(150);
@@ -140,7 +153,7 @@ void SiteListEditor::saveList() {
             m_view.tell(run::Message::done(systemLinesMessage()));
             return;
         }
-        if (!m_store.Save_Urls(m_list))
+        if (!saved(m_store.Save_Urls(m_list)))
             return;
         proc.at(120);
         m_view.tell(run::Message::done(QStringLiteral("Changes have been saved.")));

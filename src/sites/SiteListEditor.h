@@ -1,13 +1,13 @@
 #pragma once
 
 #include "run/RunView.h"
+#include "sites/HostsStore.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace fp::sites {
 
-class HostsStore;
 class SiteListModel;
 
 // The window of the site list: the "Save List" button besides the run's interface.
@@ -39,6 +39,8 @@ private:
     void fillAgain();
     bool reloadIfChanged();
     void reload();
+    // True after a save; a file changed meanwhile is shown again and the user told.
+    bool saved(HostsStore::SaveOutcome outcome);
     // True when deleting the row, or writing the list's edits, would remove or change a line
     // the machine needs for its own names (as "Clear List" keeps them).
     bool changesSystemLines(std::optional<std::int32_t> deleted) const;

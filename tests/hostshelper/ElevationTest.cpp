@@ -38,7 +38,7 @@ protected:
 
     QByteArray append(const QByteArray& entry) {
         return platform::backendInstance<platform::IElevation>().send(
-            request::encode({request::Operation::Append, entry}));
+            request::encode({request::Operation::Append, entry, {}}));
     }
 
     SandboxRoot sandbox;

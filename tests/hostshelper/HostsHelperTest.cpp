@@ -42,8 +42,13 @@ protected:
                 return "(no reply)";
         return helper.readLine().trimmed();
     }
+    // A save names what the file holds now, as the program's saves do.
     QByteArray ask(Operation operation, const QByteArray& payload = {}) {
-        return ask(request::encode({operation, payload}).join());
+        return ask(request::encode({operation, payload, heldNow()}).join());
+    }
+    request::Expected heldNow() const { return expectedOf(SandboxRoot::read(hosts())); }
+    static request::Expected expectedOf(const QByteArray& content) {
+        return {content.size(), platform::ContentDigest::of(content)};
     }
     // The helper ends by itself within a few seconds.
     bool ends() { return helper.waitForFinished(5000); }
@@ -90,7 +95,9 @@ TEST_F(HostsHelperTest, PutsRightAnInterruptedWriteBeforeItsNextWrite) {
     const QString backup = hosts() + QStringLiteral(".fleetpath-backup");
     test::InterruptedWrite{"127.0.0.1 localhost\n", "10.0.0.1\tother\t#\r\n", 5}.leaveAt(hosts());
     const QByteArray saved = "127.0.0.1 localhost\r\n10.0.0.9\tsaved\t#\r\n";
-    EXPECT_EQ(ask(Operation::Save, saved), "OK");
+    // The program's list was read from the file as put right.
+    const request::Expected read = expectedOf("127.0.0.1 localhost\n");
+    EXPECT_EQ(ask(request::encode({Operation::Save, saved, read}).join()), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()), saved);
     EXPECT_FALSE(QFile::exists(backup));
 }
@@ -101,11 +108,14 @@ TEST_F(HostsHelperTest, RefusesWhatIsNotAnOperationOnTheHostsFile) {
         QByteArray bytes;
         bool helperEnds; // after a malformed header the helper stops listening
     };
-    const QByteArray tooLarge = QByteArray::number(request::kMaxPayload + 1);
+    // A save's payload is its expected-content line, then the content.
+    const QByteArray tooLarge =
+        QByteArray::number(request::kMaxExpectedLine + request::kMaxPayload + 1);
     const Case cases[] = {
         {"a path", "WRITE 11\n/etc/passwd", true},
-        {"a NUL byte", request::encode({Operation::Save, QByteArray("a\0b", 3)}).join(), false},
-        {"an entry of two fields", request::encode({Operation::Append, "1.2.3.4\thost"}).join(),
+        {"a NUL byte", request::encode({Operation::Save, QByteArray("a\0b", 3), heldNow()}).join(),
+         false},
+        {"an entry of two fields", request::encode({Operation::Append, "1.2.3.4\thost", {}}).join(),
          false},
         {"a payload where none belongs", "RESTORE 3\nabc", true},
         {"an oversize content", "SAVE " + tooLarge + "\n", true},
@@ -163,8 +173,9 @@ TEST_F(HostsHelperTest, ASaveOfAnySizeStreamsThroughBoundedMemory) {
     poisoned[6 * 1024 * 1024] = '\0';
     EXPECT_TRUE(ask(Operation::Save, poisoned).startsWith("ERROR 5 "));
     EXPECT_EQ(QFileInfo(hosts()).size(), request::kMaxPayload);
+    // Nothing beside the file but the writers' lock.
     EXPECT_EQ(QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Hosts")});
+              (QStringList{QStringLiteral("Hosts"), QStringLiteral("Hosts.fleetpath-lock")}));
     // The session stays in step after the refused content.
     EXPECT_EQ(ask(Operation::Save, "127.0.0.1 localhost\n"), "OK");
     EXPECT_EQ(SandboxRoot::read(hosts()), "127.0.0.1 localhost\n");

@@ -104,7 +104,9 @@ private:
 bool prepareNamespace(const QString& layers, PrivateSystemBus& bus, QString& reason) {
     if (!privateEtcInOwnMountNamespace(layers, reason))
         return false;
-    if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0 || ::mkdir("/run/dbus", 0755) != 0) {
+    // As on the system: /run/lock, open to all with the sticky bit, holds the writers' lock.
+    if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0 || ::mkdir("/run/dbus", 0755) != 0 ||
+        ::mkdir("/run/lock", 0755) != 0 || ::chmod("/run/lock", 01777) != 0) {
         reason = systemError("cannot make a private /run");
         return false;
     }
@@ -121,7 +123,7 @@ bool prepareNamespace(const QString& layers, PrivateSystemBus& bus, QString& rea
 
 QByteArray append(const QByteArray& entry) {
     return platform::backendInstance<platform::IElevation>().send(
-        request::encode({request::Operation::Append, entry}));
+        request::encode({request::Operation::Append, entry, {}}));
 }
 
 TEST(PkexecEndToEnd, OneHelperStartedThroughPkexecWritesTheSystemHostsFile) {

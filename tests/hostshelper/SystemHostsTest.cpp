@@ -63,8 +63,13 @@ public:
     }
     // One reply line; "(no reply)" when none comes within a few seconds (a helper that
     // blocks fails the test instead of hanging it).
+    // A save names what the system's file holds now, as the program's saves do.
     QByteArray ask(Operation operation, const QByteArray& payload = {}) {
-        m_process.write(request::encode({operation, payload}).join());
+        QFile hosts(QStringLiteral("/etc/hosts"));
+        const QByteArray now = hosts.open(QIODevice::ReadOnly) ? hosts.readAll() : QByteArray();
+        m_process.write(
+            request::encode({operation, payload, {now.size(), platform::ContentDigest::of(now)}})
+                .join());
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(5000))
                 return "(no reply)";

@@ -33,17 +33,21 @@ protected:
 TEST_F(ElevatedWritesTest, EveryWriteIsOneRequestAndNothingIsWrittenHere) {
     HostsFile::append(QStringLiteral("93.184.215.14"), QStringLiteral("example.com"),
                       QStringLiteral("with\ta tab"));
-    HostsFile::save(SiteList::fromBytes("127.0.0.1 localhost\n"));
+    HostsFile::save(SiteList::fromBytes("127.0.0.1 localhost\n"), HostsFile::read().fingerprint);
     EXPECT_EQ(HostsFile::clear(), 1);
     HostsFile::restoreOtherList();
 
+    // Each save names what the file held when it was decided on.
+    const QByteArray content(kContent);
+    const HostsRequest::Expected read{content.size(), platform::ContentDigest::of(content)};
     const QList<QByteArray> expected = {
         HostsRequest::encode(
-            {HostsRequest::Operation::Append, "93.184.215.14\texample.com\twith\ta tab"})
+            {HostsRequest::Operation::Append, "93.184.215.14\texample.com\twith\ta tab", {}})
             .join(),
-        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\n"}).join(),
-        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\r\n"}).join(),
-        HostsRequest::encode({HostsRequest::Operation::Restore, {}}).join(),
+        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\n", read}).join(),
+        HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\r\n", read})
+            .join(),
+        HostsRequest::encode({HostsRequest::Operation::Restore, {}, {}}).join(),
     };
     EXPECT_EQ(elevation.requests, expected);
     EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
@@ -55,7 +59,7 @@ TEST_F(ElevatedWritesTest, RefusalAndHelperFailuresReachTheCallerWithNothingWrit
                  platform::ElevationRefused);
     elevation.answer = test::FakeElevation::Fail;
     try {
-        HostsFile::save(SiteList());
+        HostsFile::save(SiteList(), HostsFile::read().fingerprint);
         ADD_FAILURE() << "a failed request was taken for a success";
     } catch (const RuntimeError& failure) {
         EXPECT_EQ(failure.number(), 57);
@@ -107,7 +111,8 @@ TEST_F(ElevatedWritesTest, AnInterruptedWriteIsOfferedForRepairThroughTheHelperO
          },
          true},
     };
-    const QByteArray repair = HostsRequest::encode({HostsRequest::Operation::Repair, {}}).join();
+    const QByteArray repair =
+        HostsRequest::encode({HostsRequest::Operation::Repair, {}, {}}).join();
     for (const Case& c : cases) {
         for (const run::Answer answer : {run::Answer::Yes, run::Answer::No}) {
             SCOPED_TRACE(c.what);
@@ -157,10 +162,12 @@ TEST(HostsRequestTest, ARequestIsItsHeaderLineThenItsPayloadUncopied) {
         HostsRequest::Request request;
         QByteArray bytes;
     };
+    const HostsRequest::Expected expected{5, {0x1a, 0x2b}};
     const Case cases[] = {
-        {{HostsRequest::Operation::Save, content}, "SAVE 100001\n" + content},
-        {{HostsRequest::Operation::Append, "10.0.0.1\tsite\t"}, "APPEND 14\n10.0.0.1\tsite\t"},
-        {{HostsRequest::Operation::Restore, {}}, "RESTORE 0\n"},
+        {{HostsRequest::Operation::Save, content, expected},
+         "SAVE 100036\n5 000000000000002b000000000000001a\n" + content},
+        {{HostsRequest::Operation::Append, "10.0.0.1\tsite\t", {}}, "APPEND 14\n10.0.0.1\tsite\t"},
+        {{HostsRequest::Operation::Restore, {}, {}}, "RESTORE 0\n"},
     };
     for (const Case& c : cases) {
         const QByteArrayList pieces = HostsRequest::encode(c.request);

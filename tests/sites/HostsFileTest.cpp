@@ -26,6 +26,8 @@
 namespace fp::sites {
 namespace {
 
+constexpr HostsStore::SaveOutcome kSaved = HostsStore::SaveOutcome::Saved;
+
 class HostsFileTest : public test::ProgramFixture {
 protected:
     HostsStore store;
@@ -39,7 +41,7 @@ protected:
     void fillAndSave() {
         list.clear();
         ASSERT_TRUE(store.Fill_List(list));
-        ASSERT_TRUE(store.Save_Urls(list));
+        ASSERT_EQ(store.Save_Urls(list), kSaved);
     }
 };
 
@@ -148,7 +150,7 @@ TEST_F(HostsFileTest, SavedListReplacesTheFileRowByRow) {
     list.removeSite(1);
     list.setData(list.index(1, SiteListModel::Desc), QStringLiteral("changed"));
     list.appendRow({QStringLiteral("3.3.3.3"), QStringLiteral("www.c"), QString()});
-    ASSERT_TRUE(store.Save_Urls(list));
+    ASSERT_EQ(store.Save_Urls(list), kSaved);
     EXPECT_EQ(hostsContent(), "127.0.0.1 localhost\r\n2.2.2.2\tb\t#changed - Ombrel Fleetpath\r\n"
                               "3.3.3.3\twww.c\t# - Ombrel Fleetpath\r\n");
 }
@@ -161,13 +163,13 @@ TEST_F(HostsFileTest, SaveThatFailsKeepsTheOldFileAndTheList) {
     for (int i = 0; i < 5000; ++i)
         list.appendRow(
             {QStringLiteral("1.1.1.1"), QStringLiteral("host%1.example").arg(i), QString()});
-    bool saved = true;
+    HostsStore::SaveOutcome saved = kSaved;
     {
         test::FileSizeLimit limit(4096);
         saved = store.Save_Urls(list);
     }
 
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved, HostsStore::SaveOutcome::Failed);
     EXPECT_EQ(hostsContent(), old);
     EXPECT_TRUE(readOnly());
     EXPECT_EQ(list.count(), 5001);
@@ -187,7 +189,7 @@ TEST_F(HostsFileTest, AReadOnlyHostsFileTakesAdditionsAndSavesFromItsOwner) {
         EXPECT_TRUE(readOnly());
         ASSERT_TRUE(store.Fill_List(list));
         list.removeSite(0);
-        EXPECT_TRUE(store.Save_Urls(list)) << lastErrorText().toStdString();
+        EXPECT_EQ(store.Save_Urls(list), kSaved) << lastErrorText().toStdString();
         EXPECT_TRUE(readOnly());
     });
     EXPECT_EQ(hostsContent(), "1.1.1.1\ta.example\t# - Ombrel Fleetpath\r\n");
@@ -204,7 +206,7 @@ TEST_F(HostsFileTest, ALinkedHostsFileStaysALinkForAdditionsAndSaves) {
     ASSERT_TRUE(store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString()));
     ASSERT_TRUE(store.Fill_List(list));
     list.removeSite(0);
-    ASSERT_TRUE(store.Save_Urls(list));
+    ASSERT_EQ(store.Save_Urls(list), kSaved);
     EXPECT_TRUE(QFileInfo(hosts()).isSymLink());
     EXPECT_EQ(test::SandboxRoot::read(real + QStringLiteral("/hosts")),
               "1.1.1.1\ta.example\t# - Ombrel Fleetpath\n");
@@ -256,8 +258,12 @@ TEST_F(HostsFileTest, LargeFilesCountFillAndSaveBeyondSixteenBits) {
     QString host = QStringLiteral("one.more");
     ASSERT_TRUE(store.Add_To_List(QStringLiteral("1.1.1.1"), host, QString()));
     EXPECT_EQ(store.TotalSites(), 150001);
-    ASSERT_TRUE(store.Save_Urls(list));
-    EXPECT_EQ(hostsContent(), content);
+    list.clear();
+    ASSERT_TRUE(store.Fill_List(list));
+    list.removeSite(0);
+    ASSERT_EQ(store.Save_Urls(list), kSaved);
+    EXPECT_EQ(list.count(), 150000);
+    EXPECT_FALSE(hostsContent().contains(content.left(content.indexOf('\n') + 1)));
 }
 
 // Rows the list did not change keep their bytes and line ends; rows the program writes end the
@@ -296,11 +302,11 @@ TEST_F(HostsFileTest, SavedListKeepsItsLinesAndWritesEntriesInTheFilesLineEnds) 
         list.removeSite(1);
         list.setData(list.index(1, SiteListModel::Url), QStringLiteral("ads2.example"));
         list.appendRow({QStringLiteral("3.3.3.3"), QStringLiteral("c"), QString()});
-        ASSERT_TRUE(store.Save_Urls(list));
+        ASSERT_EQ(store.Save_Urls(list), kSaved);
         EXPECT_EQ(hostsContent(), c.saved);
         // The list now shows the file as written, and saves it unchanged.
         EXPECT_EQ(list.data(list.index(1, SiteListModel::Desc)).toString(), QString());
-        ASSERT_TRUE(store.Save_Urls(list));
+        ASSERT_EQ(store.Save_Urls(list), kSaved);
         EXPECT_EQ(hostsContent(), c.saved);
     }
 }
@@ -470,7 +476,7 @@ TEST_F(HostsFileTest, EmptyLinesAreFilledSavedAndAddedToInMemoryOfAtMostTheFiles
         << "MB over the start, for a file of 16 MB";
     EXPECT_EQ(list.count(), bytes);
     // The written lines' index (a byte a line here) beside the list's own, and no content.
-    EXPECT_LT(peakMegabytesOf([&] { ASSERT_TRUE(store.Save_Urls(list)); }), file + 8)
+    EXPECT_LT(peakMegabytesOf([&] { ASSERT_EQ(store.Save_Urls(list), kSaved); }), file + 8)
         << "MB over the filled list";
     list.clear();
 
@@ -484,14 +490,48 @@ TEST_F(HostsFileTest, EmptyLinesAreFilledSavedAndAddedToInMemoryOfAtMostTheFiles
     };
     EXPECT_LT(peakMegabytesOf(add), 8) << "MB over the start";
     EXPECT_TRUE(hostsContent().startsWith("127.0.0.1 localhost\n" + entry + "0.0.0.0"));
-    // A file of nothing but leading blank lines takes the entry at its end, and is read once.
+    // Nor does a file of nothing but leading blank lines: the entry goes after the blank lines
+    // the first MiB or so holds.
     writeHosts(QByteArray(bytes, '\n'));
-    EXPECT_LT(peakMegabytesOf(add), file + 8) << "MB over the start";
-    EXPECT_TRUE(hostsContent().endsWith("\n\n" + entry));
+    EXPECT_LT(peakMegabytesOf(add), 8) << "MB over the start";
+    const QByteArray added = hostsContent();
+    EXPECT_EQ(added.size(), bytes + entry.size());
+    const qsizetype at = added.indexOf(entry);
+    EXPECT_GT(at, 1000);
+    EXPECT_LT(at, 2 * 1024 * 1024);
+}
+
+// An addition reads a bounded part of any file to decide where its entry goes: a first line
+// of 32 MB, or a sparse file of 2 GB without a line end, costs a few MB and one read of the
+// head. A file whose first 1,000 lines do not fit in that part takes the entry at its end.
+TEST_F(HostsFileTest, AnAdditionReadsABoundedPartOfAnyFile) {
+    const QByteArray entry = "192.0.2.1\tnew.example\t# - Ombrel Fleetpath\n";
+    QString host = QStringLiteral("new.example");
+    const auto add = [&] {
+        ASSERT_TRUE(store.Add_To_List(QStringLiteral("192.0.2.1"), host, QString()))
+            << lastErrorText().toStdString();
+    };
+
+    const QByteArray rest = test::largeHostsFile(1200, test::LargeHosts::Mixed);
+    writeHosts(QByteArray(32 * 1024 * 1024, 'x') + '\n' + rest);
+    EXPECT_LT(peakMegabytesOf(add), 16) << "MB over the start";
+    EXPECT_TRUE(hostsContent().endsWith(rest + entry));
+
+    constexpr qint64 kSparse = 2LL * 1024 * 1024 * 1024;
+    writeHosts({});
+    ASSERT_TRUE(QFile::resize(hosts(), kSparse));
+    EXPECT_LT(peakMegabytesOf(add), 16) << "MB over the start";
+    QFile file(hosts());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), kSparse + 1 + entry.size());
+    ASSERT_TRUE(file.seek(kSparse));
+    EXPECT_EQ(file.readAll(), "\n" + entry);
+    file.close();
+    QFile::remove(hosts());
 }
 
 // Rows read their lines from the file when they are shown: a file that another program
-// shortens meanwhile shows empty rows, and writing the list fails without writing.
+// shortens meanwhile shows empty rows, and the list is not written over the changed file.
 TEST_F(HostsFileTest, RowsOfAFileShortenedUnderfootShowNothingAndAreNotWritten) {
     const QByteArray content = test::largeHostsFile(1000, test::LargeHosts::Entries);
     writeHosts(content);
@@ -500,8 +540,7 @@ TEST_F(HostsFileTest, RowsOfAFileShortenedUnderfootShowNothingAndAreNotWritten) 
     EXPECT_EQ(list.data(list.index(999, SiteListModel::Url)).toString(), QString());
     EXPECT_EQ(list.data(list.index(0, SiteListModel::Url)).toString(),
               QStringLiteral("site0.example.com"));
-    EXPECT_FALSE(store.Save_Urls(list));
-    EXPECT_TRUE(lastErrorText().contains(QStringLiteral("Error (57)")));
+    EXPECT_EQ(store.Save_Urls(list), HostsStore::SaveOutcome::FileChanged);
     EXPECT_EQ(hostsContent(), content.left(100));
 }
 

@@ -109,7 +109,7 @@ public:
             const QByteArray content = randomHostsFile(random, kSizes[size], 0);
             const Clock::time_point started = Clock::now();
             int status = 0;
-            ::waitpid(serveInChild({request::Operation::Save, content}), &status, 0);
+            ::waitpid(serveInChild(saveOver(content)), &status, 0);
             saveMicros[size] = static_cast<double>(
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started)
                     .count());
@@ -166,8 +166,17 @@ public:
     }
 
 private:
+    // The names beside the hosts file but the writers' lock file, which stays.
     QStringList names() const {
-        return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QStringList found = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        found.removeOne(QStringLiteral("Hosts.fleetpath-lock"));
+        return found;
+    }
+
+    // A save of `content` over what the hosts file holds now.
+    request::Request saveOver(const QByteArray& content) const {
+        const QByteArray now = SandboxRoot::read(m_hosts);
+        return {request::Operation::Save, content, {now.size(), platform::ContentDigest::of(now)}};
     }
 
     // Starts the helper's request handling in a child process on one request, as the helper
@@ -193,7 +202,7 @@ private:
     // before the save finished.
     bool saveKilledAfter(const QByteArray& content, std::chrono::microseconds delay) {
         const Clock::time_point started = Clock::now();
-        const pid_t helper = serveInChild({request::Operation::Save, content});
+        const pid_t helper = serveInChild(saveOver(content));
         // Waits without sleeping past the moment, so that short saves are hit too.
         while (Clock::now() - started < delay) {
         }
@@ -255,7 +264,7 @@ private:
 
     QByteArray repairThroughHelper() const {
         int status = 0;
-        ::waitpid(serveInChild({request::Operation::Repair, {}}), &status, 0);
+        ::waitpid(serveInChild({request::Operation::Repair, {}, {}}), &status, 0);
         return SandboxRoot::read(m_reply).trimmed();
     }
 

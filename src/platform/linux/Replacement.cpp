@@ -592,7 +592,14 @@ qsizetype BytesSource::read(char* buffer, qsizetype capacity) {
     return size;
 }
 
-void replace(const QString& path, Source& content, std::optional<int> attributes) {
+TargetChanged::TargetChanged(const QString& path)
+    : RuntimeError(err::PathFileAccessError,
+                   QStringLiteral("%1: %2 was changed by another program meanwhile; nothing was "
+                                  "written")
+                       .arg(err::description(err::PathFileAccessError), path)) {}
+
+void replace(const QString& path, Source& content, std::optional<int> attributes,
+             const StillCurrent& stillCurrent) {
     const QString target = followLinks(path);
     struct stat original {};
     bool existed = ::stat(native(target).constData(), &original) == 0;
@@ -605,6 +612,8 @@ void replace(const QString& path, Source& content, std::optional<int> attributes
     existed = ::stat(native(target).constData(), &original) == 0;
     const mode_t current = existed ? (original.st_mode & 07777) : 0644;
     const mode_t mode = attributes ? modeWith(current, *attributes) : current;
+    if (stillCurrent && !stillCurrent())
+        throw TargetChanged(target);
     if (renameInto(spool, target, mode, existed ? &original : nullptr) == 0)
         return;
     writeInPlace(target, spool, mode);
