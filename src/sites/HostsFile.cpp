@@ -110,20 +110,31 @@ void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
     splitter.finish(visit);
 }
 
-// The lines of the file, read by position from the file held open.
+// The lines of the file, read by position from the file held open, as long as it is what the
+// lines were found in: a file rewritten in place (its size or times moved) is never read at
+// the old offsets.
 class FileBytes final : public LineBytes {
 public:
-    explicit FileBytes(files::FileReader reader) : m_reader(std::move(reader)) {}
+    // `stamp`: the file's when its lines were found.
+    FileBytes(files::FileReader reader, const files::FileStamp& stamp)
+        : m_reader(std::move(reader)), m_stamp(stamp) {}
     bool read(qint64 offset, qint64 length, char* into) const override {
         try {
+            if (m_changed || m_reader.stamp() != m_stamp) {
+                m_changed = true;
+                return false;
+            }
             return m_reader.readAt(offset, into, length) == length;
         } catch (const RuntimeError&) {
             return false;
         }
     }
+    bool changed() const override { return m_changed; }
 
 private:
     files::FileReader m_reader;
+    files::FileStamp m_stamp;
+    mutable bool m_changed = false;
 };
 
 // `visit(row, line)` sees every line, without its line end, as the pass reads it; nullptr
@@ -154,7 +165,7 @@ template <class Visit> FileRows readRows(const QString& file, const Visit& visit
     auto lines = std::make_shared<SourceLines>();
     lines->index = std::move(index);
     lines->firstEnd = firstEnd;
-    lines->bytes = std::make_shared<FileBytes>(std::move(reader));
+    lines->bytes = std::make_shared<FileBytes>(std::move(reader), stamp);
     return {SiteList(std::move(lines)), fingerprint};
 }
 
@@ -172,7 +183,7 @@ FileRows writtenRows(const SiteList& rows, SiteList::Content& written) {
         files::FileReader reader = files::FileReader::open(path());
         stamp = reader.stamp();
         if (stamp.size == written.size())
-            lines->bytes = std::make_shared<FileBytes>(std::move(reader));
+            lines->bytes = std::make_shared<FileBytes>(std::move(reader), stamp);
     } catch (const RuntimeError&) {
     }
     const FileFingerprint fingerprint(stamp, written.size(), digest, takenAt);

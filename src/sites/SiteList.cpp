@@ -125,6 +125,11 @@ SiteColumns SiteList::columns(std::int32_t row) const {
     return displayColumns(sourceLine(piece.source, piece.first + place.offset));
 }
 
+bool SiteList::sourceChanged() const {
+    return std::any_of(m_sources.begin(), m_sources.end(),
+                       [](const auto& source) { return source->bytes->changed(); });
+}
+
 bool SiteList::isEdited(std::int32_t row) const {
     return m_pieces[locate(row).piece].source < 0;
 }

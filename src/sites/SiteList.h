@@ -21,8 +21,11 @@ class LineBytes {
 public:
     virtual ~LineBytes() = default;
     // Copies [offset, offset + length) into `into`; false when they are no longer all there
-    // (another program shortened the file).
+    // (another program shortened the file) or no longer what the lines were found in (another
+    // program rewrote the file in place).
     virtual bool read(qint64 offset, qint64 length, char* into) const = 0;
+    // True once a read found the bytes changed since the lines were found in them.
+    virtual bool changed() const { return false; }
 };
 
 // Bytes held in memory.
@@ -51,6 +54,8 @@ public:
     bool isEmpty() const { return count() == 0; }
 
     SiteColumns columns(std::int32_t row) const;
+    // True once a row read found its source changed underfoot: its rows show nothing then.
+    bool sourceChanged() const;
     void setColumns(std::int32_t row, SiteColumns columns);
     // Replaces bytes [from, to) of a row read from the file, and not edited since, by `with`;
     // every other byte of the line, its line end included, is written as the file holds it.

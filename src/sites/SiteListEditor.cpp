@@ -32,6 +32,13 @@ void SiteListEditor::refill() {
     m_store.setListedSites(m_list.count());
 }
 
+void SiteListEditor::reloadChangedFile() {
+    const run::BusyState::Hold busy(m_view.busy());
+    if (!busy.entered())
+        return;
+    reload();
+}
+
 bool SiteListEditor::showsTheFile() {
     try {
         return m_list.showsItsSource() && !m_store.fileChangedSince(m_list);

@@ -29,6 +29,9 @@ public:
     // Makes the list show the hosts file: a list that shows it as it stands is kept, any other
     // is emptied and filled from the file.
     void refill();
+    // The file changed under the rows on show: the list is filled again and the user told,
+    // unless the window is busy (what it runs checks the file before it writes).
+    void reloadChangedFile();
     // Deletes the row (of the list) after the user's confirmation; nothing without a row.
     void deleteSite(std::optional<std::int32_t> row);
     void clearList();

@@ -13,8 +13,17 @@ int SiteListModel::columnCount(const QModelIndex& parent) const {
 }
 
 const SiteColumns& SiteListModel::columnsOf(int row) const {
-    if (!m_lastRow || m_lastRow->first != row)
+    if (!m_lastRow || m_lastRow->first != row) {
         m_lastRow.emplace(row, m_rows.columns(row));
+        if (!m_toldChanged && m_rows.sourceChanged()) {
+            m_toldChanged = true;
+            // Not from inside the view's painting: once the event that asked has ended. Asking
+            // for data changes nothing the view sees, so the model itself is not const here.
+            auto* self = const_cast<SiteListModel*>(this);
+            QMetaObject::invokeMethod(
+                self, [self] { emit self->sourceChangedUnderfoot(); }, Qt::QueuedConnection);
+        }
+    }
     return m_lastRow->second;
 }
 
@@ -98,6 +107,7 @@ void SiteListModel::showWritten(SiteList rows, FileFingerprint source) {
     }
     m_rows = std::move(rows);
     m_lastRow.reset();
+    m_toldChanged = false;
     m_showsSource = true;
     // An edited row now shows its line as the file holds it.
     if (hadEdits && count() > 0)
@@ -109,6 +119,7 @@ void SiteListModel::resetToFileRows(SiteList rows) {
     beginResetModel();
     m_rows = std::move(rows);
     m_lastRow.reset();
+    m_toldChanged = false;
     m_showsSource = true;
     endResetModel();
 }
@@ -133,6 +144,7 @@ void SiteListModel::clear() {
     m_source = {};
     m_showsSource = false;
     m_lastRow.reset();
+    m_toldChanged = false;
     endResetModel();
 }
 

@@ -47,6 +47,11 @@ public:
     FileFingerprint& source() { return m_source; }
     const FileFingerprint& source() const { return m_source; }
 
+signals:
+    // A row on show found the file changed underfoot (rewritten in place by another program):
+    // its rows show nothing until the list is filled again. Sent once per fill, after the event.
+    void sourceChangedUnderfoot();
+
 private:
     // Rows are shown column by column: the columns of the row read last are kept.
     const SiteColumns& columnsOf(int row) const;
@@ -58,6 +63,7 @@ private:
     FileFingerprint m_source;
     bool m_showsSource = false;
     mutable std::optional<std::pair<int, SiteColumns>> m_lastRow;
+    mutable bool m_toldChanged = false;
 };
 
 } // namespace fp::sites

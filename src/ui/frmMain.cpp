@@ -133,6 +133,13 @@ void frmMain::connectControls() {
     connect(&m_busy, &run::BusyState::changed, this, &frmMain::showBusyState);
     // An edit made in the list is a change that "Save List" writes.
     connect(&m_sites, &QAbstractItemModel::dataChanged, this, &frmMain::enableSave);
+    // Rows on show found the hosts file rewritten in place by another program.
+    connect(&m_sites, &sites::SiteListModel::sourceChangedUnderfoot, this, [this] {
+        if (m_unloaded)
+            return;
+        SiteListWindow view(*this);
+        sites::SiteListEditor(m_store, m_sites, view).reloadChangedFile();
+    });
     connect(m_ui->TabStrip1, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
     // A click on the tab in front is a click too.
     connect(m_ui->TabStrip1, &QTabBar::tabBarClicked, this, [this](int index) {

@@ -155,7 +155,7 @@ TEST_F(StartupTest, AnInterruptedWriteOfTheSystemFileIsOfferedForRepairWhileLoad
     EXPECT_EQ(
         elevation.requests,
         QList<QByteArray>{
-            sites::HostsRequest::encode({sites::HostsRequest::Operation::Repair, {}}).join()});
+            sites::HostsRequest::encode({sites::HostsRequest::Operation::Repair, {}, {}}).join()});
     EXPECT_EQ(errorReports(), 0);
 }
 

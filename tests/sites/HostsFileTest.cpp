@@ -531,17 +531,37 @@ TEST_F(HostsFileTest, AnAdditionReadsABoundedPartOfAnyFile) {
 }
 
 // Rows read their lines from the file when they are shown: a file that another program
-// shortens meanwhile shows empty rows, and the list is not written over the changed file.
+// shortens meanwhile shows empty rows, even those whose bytes are still there, and the list is
+// not written over the changed file.
 TEST_F(HostsFileTest, RowsOfAFileShortenedUnderfootShowNothingAndAreNotWritten) {
     const QByteArray content = test::largeHostsFile(1000, test::LargeHosts::Entries);
     writeHosts(content);
     ASSERT_TRUE(store.Fill_List(list));
     ASSERT_TRUE(QFile::resize(hosts(), 100));
     EXPECT_EQ(list.data(list.index(999, SiteListModel::Url)).toString(), QString());
-    EXPECT_EQ(list.data(list.index(0, SiteListModel::Url)).toString(),
-              QStringLiteral("site0.example.com"));
+    EXPECT_EQ(list.data(list.index(0, SiteListModel::Url)).toString(), QString());
     EXPECT_EQ(store.Save_Urls(list), HostsStore::SaveOutcome::FileChanged);
     EXPECT_EQ(hostsContent(), content.left(100));
+}
+
+// Another editor rewrites the file in place (as a shell's ">" does) while the list shows it:
+// no row is decoded at the old offsets, and the list says once that its file changed.
+TEST_F(HostsFileTest, RowsOfAFileRewrittenInPlaceAreNeverReadAtOldOffsets) {
+    writeHosts("127.0.0.1 localhost\n1.1.1.1\treplaced.example\t# - Ombrel Fleetpath\n");
+    ASSERT_TRUE(store.Fill_List(list));
+    QSignalSpy changed(&list, &SiteListModel::sourceChangedUnderfoot);
+    QFile file(hosts());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("10.9.8.7\tby.another.editor\t#written in place\n1.2.3.4\tmore\t#\n");
+    file.close();
+
+    for (int row : {1, 0})
+        for (int column : {SiteListModel::Dns, SiteListModel::Url, SiteListModel::Desc})
+            EXPECT_EQ(list.data(list.index(row, column)).toString(), QString()) << row;
+    EXPECT_EQ(changed.count(), 0); // told once the event that asked has ended
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store.Save_Urls(list), HostsStore::SaveOutcome::FileChanged);
 }
 
 TEST_F(HostsFileTest, HostsPathThatIsAFolderIsReportedNotFatal) {
