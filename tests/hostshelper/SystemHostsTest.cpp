@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -63,10 +64,12 @@ public:
     }
     // One reply line; "(no reply)" when none comes within a few seconds (a helper that
     // blocks fails the test instead of hanging it).
-    // A save names what the system's file holds now, as the program's saves do.
+    // A save names what the system's file holds now, as the program's saves do (never opening
+    // what is no regular file: a pipe would block the test).
     QByteArray ask(Operation operation, const QByteArray& payload = {}) {
         QFile hosts(QStringLiteral("/etc/hosts"));
-        const QByteArray now = hosts.open(QIODevice::ReadOnly) ? hosts.readAll() : QByteArray();
+        const bool readable = QFileInfo(hosts).isFile() && hosts.open(QIODevice::ReadOnly);
+        const QByteArray now = readable ? hosts.readAll() : QByteArray();
         m_process.write(
             request::encode({operation, payload, {now.size(), platform::ContentDigest::of(now)}})
                 .join());
