@@ -12,6 +12,7 @@
 //       --benchmark_repetitions=15 --benchmark_report_aggregates_only=true (one command)
 #include "BenchSupport.h"
 #include "errors/CErrHandler.h"
+#include "platform/WriteLock.h"
 #include "run/Pause.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsStore.h"
@@ -112,6 +113,17 @@ void BM_SaveUrls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveUrls)->Unit(benchmark::kMillisecond);
+
+// What every write pays for the writers' lock: opening the lock file, taking the lock and
+// letting it go, beside BM_SaveUrls.
+void BM_WritersLock(benchmark::State& state) {
+    largeFile();
+    for (auto _ : state) {
+        const fp::platform::HostsWriteLock lock;
+        benchmark::DoNotOptimize(&lock);
+    }
+}
+BENCHMARK(BM_WritersLock)->Unit(benchmark::kMicrosecond);
 
 // The count streams: its peak memory over what the process held before it.
 void BM_CountPeakMemory1M(benchmark::State& state) {
