@@ -110,20 +110,20 @@ void splitLines(files::FileReader& reader, Take&& take, Visit&& visit) {
     splitter.finish(visit);
 }
 
-// The lines of the file, read by position from the file held open, as long as it is what the
-// lines were found in: a file rewritten in place (its size or times moved) is never read at
-// the old offsets.
+// The lines of the file, read by position from the file held open, as long as it holds what
+// the lines were found in: a file rewritten in place with other bytes is never read at the old
+// offsets. A new stamp of the same size is judged once by the bytes (a rewrite of the same
+// content keeps the lines).
 class FileBytes final : public LineBytes {
 public:
-    // `stamp`: the file's when its lines were found.
-    FileBytes(files::FileReader reader, const files::FileStamp& stamp)
-        : m_reader(std::move(reader)), m_stamp(stamp) {}
+    // `stamp`, `size` and `digest`: the file's when its lines were found.
+    FileBytes(files::FileReader reader, const files::FileStamp& stamp, qint64 size,
+              const platform::ContentDigest::Value& digest)
+        : m_reader(std::move(reader)), m_stamp(stamp), m_size(size), m_digest(digest) {}
     bool read(qint64 offset, qint64 length, char* into) const override {
         try {
-            if (m_changed || m_reader.stamp() != m_stamp) {
-                m_changed = true;
+            if (!stillHolds())
                 return false;
-            }
             return m_reader.readAt(offset, into, length) == length;
         } catch (const RuntimeError&) {
             return false;
@@ -132,8 +132,33 @@ public:
     bool changed() const override { return m_changed; }
 
 private:
+    bool stillHolds() const {
+        if (m_changed)
+            return false;
+        const files::FileStamp now = m_reader.stamp();
+        if (now == m_stamp)
+            return true;
+        m_changed = now.size != m_size || digestOfAll() != m_digest;
+        if (!m_changed)
+            m_stamp = now;
+        return !m_changed;
+    }
+    platform::ContentDigest::Value digestOfAll() const {
+        platform::ContentDigest digest;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
+        for (qint64 at = 0;;) {
+            const qint64 got = m_reader.readAt(at, buffer.get(), kReadPiece);
+            if (got <= 0)
+                return digest.value();
+            digest.add(QByteArrayView(buffer.get(), got));
+            at += got;
+        }
+    }
+
     files::FileReader m_reader;
-    files::FileStamp m_stamp;
+    mutable files::FileStamp m_stamp;
+    qint64 m_size;
+    platform::ContentDigest::Value m_digest;
     mutable bool m_changed = false;
 };
 
@@ -165,7 +190,8 @@ template <class Visit> FileRows readRows(const QString& file, const Visit& visit
     auto lines = std::make_shared<SourceLines>();
     lines->index = std::move(index);
     lines->firstEnd = firstEnd;
-    lines->bytes = std::make_shared<FileBytes>(std::move(reader), stamp);
+    lines->bytes = std::make_shared<FileBytes>(std::move(reader), stamp, fingerprint.size(),
+                                               fingerprint.digest());
     return {SiteList(std::move(lines)), fingerprint};
 }
 
@@ -183,7 +209,8 @@ FileRows writtenRows(const SiteList& rows, SiteList::Content& written) {
         files::FileReader reader = files::FileReader::open(path());
         stamp = reader.stamp();
         if (stamp.size == written.size())
-            lines->bytes = std::make_shared<FileBytes>(std::move(reader), stamp);
+            lines->bytes =
+                std::make_shared<FileBytes>(std::move(reader), stamp, written.size(), digest);
     } catch (const RuntimeError&) {
     }
     const FileFingerprint fingerprint(stamp, written.size(), digest, takenAt);
@@ -415,6 +442,12 @@ void replaceHolding(const QString& file, replacement::Source& content,
     const platform::HostsWriteLock lock;
     // A torn file is put right first: it is what the content was decided on.
     replacement::recover(file);
+    const files::EntryKind kind = files::entryKind(file);
+    if (kind != files::EntryKind::File && kind != files::EntryKind::Missing) {
+        // Something that is no file at all is no newer content: the write says what is wrong.
+        replacement::replace(file, content, kReadOnly);
+        return;
+    }
     const std::optional<files::FileStamp> stamp = holding();
     if (!stamp)
         throw FileChanged(file);

@@ -105,8 +105,13 @@ PinRewrite PinnedLines::withReplacements(const QList<PinVerdict>& changes) const
         if (!replacement)
             continue;
         const Line& line = m_lines[i];
-        rewrite.rows.replaceInLine(line.row, line.addressStart, line.addressEnd,
-                                   ICMP::DottedAddress(*replacement).toLatin1());
+        try {
+            rewrite.rows.replaceInLine(line.row, line.addressStart, line.addressEnd,
+                                       ICMP::DottedAddress(*replacement).toLatin1());
+        } catch (const HostsFile::FileChanged&) {
+            rewrite.fileChanged = true;
+            return rewrite;
+        }
         ++rewrite.changedLines;
     }
     return rewrite;
@@ -125,7 +130,7 @@ PinRewrite PinnedLines::withoutHosts(const QStringList& hosts) const {
 }
 
 RewriteOutcome PinnedLines::write(const PinRewrite& rewrite) {
-    if (!HostsFile::holds(m_file.fingerprint))
+    if (rewrite.fileChanged || !HostsFile::holds(m_file.fingerprint))
         return RewriteOutcome::FileChanged;
     if (rewrite.changedLines == 0)
         return RewriteOutcome::Unchanged;

@@ -13,6 +13,7 @@ namespace fp::sites {
 struct PinRewrite {
     SiteList rows;
     qsizetype changedLines = 0; // none: the rows are the file as it was read
+    bool fileChanged = false;   // the file no longer held what was read: nothing to write
 };
 
 // How a rewrite of the hosts file ended.

@@ -1,6 +1,7 @@
 #include "sites/SiteList.h"
 
 #include "platform/ErrorNumbers.h"
+#include "platform/Replacement.h"
 #include "platform/RuntimeError.h"
 
 #include <algorithm>
@@ -49,10 +50,9 @@ std::optional<QByteArray> lineWithEnd(const SourceLines& lines, std::int32_t lin
     return bytes;
 }
 
+// The file the rows were read from no longer holds their lines: nothing may be made of them.
 [[noreturn]] void failChangedUnderfoot() {
-    throw RuntimeError(err::DeviceIOError,
-                       err::description(err::DeviceIOError) +
-                           QStringLiteral(": the hosts file changed while the list was written"));
+    throw platform::replacement::TargetChanged(QStringLiteral("the hosts file"));
 }
 
 } // namespace
