@@ -43,7 +43,7 @@ struct Header {
 // payload where none belongs.
 Header parseHeader(QByteArrayView line);
 
-// The payload of an Append.
+// The payload of an Append: the fields as the entry will hold them (see formatSiteEntry).
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment);
 
 QByteArray okReply();

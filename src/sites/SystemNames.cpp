@@ -1,7 +1,11 @@
 #include "sites/SystemNames.h"
 
+#include "sites/SiteEntry.h"
+
 #include <QList>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace fp::sites {
 
@@ -51,13 +55,16 @@ bool isLoopBackLine(QByteArrayView line) {
 }
 
 bool isSystemNameLine(QByteArrayView line, const QString& machineHostName) {
+    // A line the program wrote is the user's pin, whatever name it pins.
+    if (isSiteEntry(line))
+        return false;
     const QStringList fields = fieldsOf(line);
     if (fields.size() < 2 || !isLoopBack(fields.first()))
         return false;
-    for (qsizetype i = 1; i < fields.size(); ++i)
-        if (!isLocalhostStyle(fields[i]) && !isMachineName(fields[i], machineHostName))
-            return false;
-    return true;
+    // One name of the machine's is enough: the line goes only with that name's resolution.
+    return std::any_of(fields.begin() + 1, fields.end(), [&](const QString& name) {
+        return isLocalhostStyle(name) || isMachineName(name, machineHostName);
+    });
 }
 
 } // namespace fp::sites

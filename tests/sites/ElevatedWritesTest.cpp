@@ -1,3 +1,4 @@
+#include "hostshelper/Session.h"
 #include "platform/Elevation.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsRequest.h"
@@ -47,6 +48,18 @@ TEST_F(ElevatedWritesTest, EveryWriteIsOneRequestAndNothingIsWrittenHere) {
     };
     EXPECT_EQ(elevation.requests, expected);
     EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
+}
+
+// An entry goes to the helper as the line will hold it, line breaks made blanks as a write of
+// the program's own makes them: the helper, which takes nothing else, takes it.
+TEST_F(ElevatedWritesTest, AnEntryTravelsAsTheLineWillHoldIt) {
+    HostsFile::append(QStringLiteral("192.0.2.1"), QStringLiteral("example.com"),
+                      QStringLiteral("two\r\nlines\tand a tab"));
+    const QByteArray payload = "192.0.2.1\texample.com\ttwo  lines\tand a tab";
+    ASSERT_EQ(elevation.requests.size(), 1);
+    EXPECT_EQ(elevation.requests.first(),
+              HostsRequest::encode({HostsRequest::Operation::Append, payload}).join());
+    EXPECT_NO_THROW(hostshelper::validateEntry(payload));
 }
 
 TEST_F(ElevatedWritesTest, RefusalAndHelperFailuresReachTheCallerWithNothingWritten) {
