@@ -17,6 +17,11 @@ namespace {
     throw RuntimeError(err::InvalidProcedureCall, QStringLiteral("Invalid request: ") + why);
 }
 
+// Only a line that may begin with a loop-back address can be one of the machine's.
+bool mayBeTheMachines(const sites::LineSpan& line) {
+    return line.length() > 0 && sites::mayStartLoopBackLine(line.first);
+}
+
 } // namespace
 
 void BoundedLines::hold(QByteArrayView bytes) {
@@ -35,11 +40,13 @@ MachineLines::MachineLines(QString machineHostName)
     : m_machineHostName(std::move(machineHostName)) {}
 
 void MachineLines::feedCurrent(QByteArrayView piece) {
-    m_current.feed(piece, [this](QByteArrayView line, bool whole) { takeCurrent(line, whole); });
+    m_current.feed(piece, mayBeTheMachines,
+                   [this](QByteArrayView line, bool whole) { takeCurrent(line, whole); });
 }
 
 void MachineLines::finishCurrent() {
-    m_current.finish([this](QByteArrayView line, bool whole) { takeCurrent(line, whole); });
+    m_current.finish(mayBeTheMachines,
+                     [this](QByteArrayView line, bool whole) { takeCurrent(line, whole); });
     m_current = BoundedLines(0);
     m_new = BoundedLines(m_longest);
     m_lengths.assign(static_cast<size_t>(m_longest) + 1, false);
@@ -86,19 +93,26 @@ void MachineLines::takeCurrent(QByteArrayView line, bool whole) {
 void MachineLines::feedNew(QByteArrayView piece) {
     if (m_missing.isEmpty())
         return;
-    m_new.feed(piece, [this](QByteArrayView line, bool whole) { findNew(line, whole); });
+    m_new.feed(
+        piece, [this](const sites::LineSpan& line) { return hasTheLengthOfOne(line); },
+        [this](QByteArrayView line, bool whole) { findNew(line, whole); });
 }
 
 void MachineLines::finishNew() {
-    m_new.finish([this](QByteArrayView line, bool whole) { findNew(line, whole); });
+    m_new.finish([this](const sites::LineSpan& line) { return hasTheLengthOfOne(line); },
+                 [this](QByteArrayView line, bool whole) { findNew(line, whole); });
     if (!m_missing.isEmpty())
         refuse(QStringLiteral("a save keeps the lines that give this computer its own names "
                               "(such as localhost) as they are"));
 }
 
+bool MachineLines::hasTheLengthOfOne(const sites::LineSpan& line) const {
+    const long long length = line.length();
+    return length <= m_longest && m_lengths[static_cast<size_t>(length)];
+}
+
 void MachineLines::findNew(QByteArrayView line, bool whole) {
-    // Most lines differ from all of them in length already: only the others are looked up.
-    if (!whole || !m_lengths[static_cast<size_t>(line.size())])
+    if (!whole)
         return;
     // Looked up without a copy: the raw view lives as long as the look-up.
     const auto found = m_missing.find(QByteArray::fromRawData(line.data(), line.size()));

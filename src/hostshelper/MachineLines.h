@@ -13,27 +13,31 @@
 namespace fp::hostshelper {
 
 // The lines of content that arrives in pieces, each handed over without its line end, as far
-// as its first `limit` bytes: a longer line is handed over cut, and said to be so. So content
-// of any size, and lines of any length, cost `limit` bytes at most.
+// as its first `limit` bytes: a longer line is handed over cut, and said to be so. Only the
+// lines a cheap look at their place (a sites::LineSpan: length, first byte) picks are handed
+// over; a line that lies whole in its piece is not copied. So content of any size, and lines
+// of any length, cost `limit` bytes at most, and the many lines not picked little time.
 class BoundedLines {
 public:
     explicit BoundedLines(qsizetype limit) : m_limit(limit) {}
-    // Calls visit(QByteArrayView line, bool whole) for every line that ends in these bytes.
-    template <class Visit> void feed(QByteArrayView piece, Visit&& visit);
+    // Calls visit(QByteArrayView line, bool whole) for every line that ends in these bytes and
+    // that pick(const sites::LineSpan&) picks.
+    template <class Pick, class Visit> void feed(QByteArrayView piece, Pick&& pick, Visit&& visit);
     // The content ends: the line still open, if any, ends here.
-    template <class Visit> void finish(Visit&& visit);
+    template <class Pick, class Visit> void finish(Pick&& pick, Visit&& visit);
 
 private:
     void hold(QByteArrayView bytes);
-    template <class Visit> void handOver(Visit& visit) {
-        visit(QByteArrayView(m_line), !m_cut);
+    void forget() {
+        if (m_line.isEmpty() && !m_cut)
+            return;       // as most lines leave it
         m_line.resize(0); // keeps its memory for the next line
         m_cut = false;
     }
 
     qsizetype m_limit;
     sites::LineSplitter m_splitter;
-    QByteArray m_line;    // the held bytes of the line still open
+    QByteArray m_line;    // the held bytes of a line that began in an earlier piece
     bool m_cut = false;   // it is longer than the limit
     long long m_fed = 0;  // bytes fed so far
     long long m_open = 0; // where the line still open starts
@@ -66,6 +70,8 @@ public:
 
 private:
     void takeCurrent(QByteArrayView line, bool whole);
+    // Most lines differ in length from every one of them already: only the others are read.
+    bool hasTheLengthOfOne(const sites::LineSpan& line) const;
     void findNew(QByteArrayView line, bool whole);
 
     QString m_machineHostName;
@@ -78,15 +84,24 @@ private:
     BoundedLines m_new{0}; // made for the longest line once the current lines are known
 };
 
-template <class Visit> void BoundedLines::feed(QByteArrayView piece, Visit&& visit) {
+template <class Pick, class Visit>
+void BoundedLines::feed(QByteArrayView piece, Pick&& pick, Visit&& visit) {
     const long long base = m_fed;
     m_splitter.feed(piece, [&](const sites::LineSpan& line) {
-        // Its bytes in this piece; a line that ended at a CR before it has them all.
-        if (line.end > base) {
-            const long long from = std::max(line.start, base);
-            hold(piece.sliced(from - base, line.end - from));
+        if (pick(line)) {
+            if (line.start >= base) {
+                const qsizetype length = line.end - line.start;
+                visit(piece.sliced(line.start - base, std::min(length, m_limit)),
+                      length <= m_limit);
+            } else {
+                // Its first bytes are held; a line that ended at a CR before this piece has
+                // them all.
+                if (line.end > base)
+                    hold(piece.first(line.end - base));
+                visit(QByteArrayView(m_line), !m_cut);
+            }
         }
-        handOver(visit);
+        forget();
         m_open = line.start + line.fullLength();
     });
     QByteArrayView rest = piece.sliced(std::max(m_open, base) - base);
@@ -97,8 +112,13 @@ template <class Visit> void BoundedLines::feed(QByteArrayView piece, Visit&& vis
     m_fed += piece.size();
 }
 
-template <class Visit> void BoundedLines::finish(Visit&& visit) {
-    m_splitter.finish([&](const sites::LineSpan&) { handOver(visit); });
+template <class Pick, class Visit> void BoundedLines::finish(Pick&& pick, Visit&& visit) {
+    // What is left of the content is held.
+    m_splitter.finish([&](const sites::LineSpan& line) {
+        if (pick(line))
+            visit(QByteArrayView(m_line), !m_cut);
+        forget();
+    });
 }
 
 } // namespace fp::hostshelper

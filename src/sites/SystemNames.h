@@ -14,6 +14,10 @@ namespace fp::sites {
 // program wrote is the user's pin, even of "localhost", and may go.
 bool isSystemNameLine(QByteArrayView line, const QString& machineHostName);
 
+// False when a line's first byte alone rules out a loop-back line (and so a line of the
+// machine's own names): what a reader of a large file tells without decoding the line.
+bool mayStartLoopBackLine(char firstByte);
+
 // True for a line whose address is a loop-back address, whatever names follow it.
 bool isLoopBackLine(QByteArrayView line);
 

@@ -19,6 +19,10 @@ TEST(SystemNames, LoopBackLinesOfTheMachinesOwnNamesAreKept) {
         {"0:0:0:0:0:0:0:1 localhost6 # the loop-back", true},
         {"127.0.0.1 my.localhost", true},
         {"  127.0.0.1   LOCALHOST  ", true},
+        {"\v127.0.0.1\flocalhost", true},
+        {"\xC2\xA0"
+         "127.0.0.1 localhost",
+         true}, // a no-break space before it
         // A line that names the machine is kept whatever else it names.
         {"127.0.0.1 localhost ads.example.com", true},
         {"127.0.0.1\tads.example.com localhost # blocked", true},
