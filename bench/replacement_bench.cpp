@@ -38,9 +38,9 @@ namespace files = fp::platform::files;
 
 constexpr qsizetype kMiB = 1024 * 1024;
 
-// A hosts file of about `bytes` bytes: SiteEntry lines.
+// A hosts file of about `bytes` bytes: the machine's own line, then SiteEntry lines.
 QByteArray contentOf(qsizetype bytes) {
-    QByteArray content;
+    QByteArray content = "127.0.0.1 localhost\n";
     content.reserve(bytes + 64);
     for (int i = 0; content.size() < bytes; ++i)
         content += "10.0." + QByteArray::number(i / 256 % 256) + '.' + QByteArray::number(i % 256) +
@@ -131,14 +131,17 @@ long peakKilobytesOf(pid_t pid) {
     return -1;
 }
 
-// The helper started on one save of empty lines (the worst case for a reader that makes rows),
-// sent through its input as the program sends it; its peak memory is read once it has
-// answered.
+// The helper started on one save of empty lines (the worst case for a reader that makes rows,
+// and for the look-out for the machine's own line, which the save keeps at its top), sent
+// through its input as the program sends it; its peak memory is read once it has answered.
+// From the second save on, the file it replaces is one of the same size.
 void BM_HelperSaveOfEmptyLines(benchmark::State& state) {
     Sandbox sandbox;
     const qsizetype bytes = state.range(0) * kMiB;
     const QByteArray header = "SAVE " + QByteArray::number(bytes) + '\n';
     const QByteArray piece(kMiB, '\n');
+    const QByteArray localhost = "127.0.0.1 localhost\n";
+    const QByteArray first = QByteArray(piece).replace(0, localhost.size(), localhost);
     long peakKilobytes = 0;
     for (auto _ : state) {
         int input[2], output[2];
@@ -160,8 +163,10 @@ void BM_HelperSaveOfEmptyLines(benchmark::State& state) {
         ::close(input[0]);
         ::close(output[1]);
         bool sent = ::write(input[1], header.constData(), size_t(header.size())) == header.size();
-        for (qsizetype done = 0; sent && done < bytes; done += piece.size())
-            sent = ::write(input[1], piece.constData(), size_t(piece.size())) == piece.size();
+        for (qsizetype done = 0; sent && done < bytes; done += piece.size()) {
+            const QByteArray& next = done == 0 ? first : piece;
+            sent = ::write(input[1], next.constData(), size_t(next.size())) == next.size();
+        }
         char reply[64] = {};
         const bool answered = sent && ::read(output[0], reply, sizeof reply - 1) > 0;
         peakKilobytes = std::max(peakKilobytes, peakKilobytesOf(helper));

@@ -3,6 +3,7 @@
 #include "AppIdentity.h"
 #include "errors/CurrentError.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/LogText.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -181,33 +182,39 @@ QString CErrHandler::messageText() const {
            QStringLiteral(") ") + m_errorDescription;
 }
 
+// Every text from outside (a failure's description, a name, a folder) is escaped, so that none
+// can add a line of its own to the log, and names are bounded.
 void CErrHandler::writeLog() const {
+    using platform::escapeControls;
+    using platform::logField;
     QStringList lines;
     lines << m_title + QStringLiteral(" Application Error Information")
           << QString(36, QLatin1Char('='))
           << QStringLiteral("Current Time   : ") + generalDateTime(QDateTime::currentDateTime())
-          << QStringLiteral("Error String   : ") + m_errorDescription.left(255)
+          << QStringLiteral("Error String   : ") + escapeControls(m_errorDescription.left(255))
           << QStringLiteral("Error Number   : ") + QString::number(m_errorNumber)
           << QStringLiteral("Error Line     : ") + QString::number(m_statementNumber)
-          << QStringLiteral("Error Procedure: ") + m_errorProcedure << QString()
+          << QStringLiteral("Error Procedure: ") + logField(m_errorProcedure) << QString()
           << QStringLiteral("Procedure Stack") << QString(15, QLatin1Char('-'));
     for (size_t position = 0; position < m_procStack.size(); ++position) {
         const QString& entry = m_procStack[position];
         if (!entry.isEmpty())
             lines << twoDigits(static_cast<int>(position)) +
-                         QString(2 * static_cast<int>(position), QLatin1Char(' ')) + entry;
+                         QString(2 * static_cast<int>(position), QLatin1Char(' ')) +
+                         logField(entry);
     }
     lines << QString();
     if (m_includeExpandedInfo) {
         lines << QString() << QStringLiteral("Additional Information")
               << QString(22, QLatin1Char('-'))
-              << QStringLiteral("Current Directory: ") + platform::currentDirectory()
+              << QStringLiteral("Current Directory: ") +
+                     escapeControls(platform::currentDirectory())
               << QStringLiteral("App Title: ") + app::title()
               << QStringLiteral("App CompanyName: ") + app::companyName()
               << QStringLiteral("App Major: ") + QString::number(app::versionMajor)
               << QStringLiteral("App Minor: ") + QString::number(app::versionMinor)
               << QStringLiteral("App Revision: ") + QString::number(app::versionRevision)
-              << QStringLiteral("App Path: ") + platform::programFolder()
+              << QStringLiteral("App Path: ") + escapeControls(platform::programFolder())
               << QStringLiteral("App ProductName: ") + app::productName();
     }
     platform::files::removeIfExists(m_destination);

@@ -11,7 +11,8 @@
 // system's hosts file (or the other list beside it) and logged, then answered. The content of
 // a save is validated and written as it streams in, so a request of any allowed size costs a
 // bounded amount of memory; it takes the hosts file's place only once all of it has arrived
-// and passed.
+// and passed, which includes keeping the machine's own lines (see MachineLines.h). What a
+// request brings into the log is escaped and bounded (platform/LogText.h).
 namespace fp::hostshelper {
 
 // The bytes the caller sends.
@@ -40,8 +41,10 @@ struct Outlet {
 // the log.
 int serve(Input& input, const Outlet& outlet, const QString& user);
 
-// Checks an Append's entry: address, host and comment (the comment may hold TABs), no NUL
-// byte. A failure is error 5.
+// Checks an Append's entry: one entry as the program writes it, so that the helper writes
+// nothing else: UTF-8 text of address, TAB, host, TAB and comment, where the address is a
+// dotted IPv4 address (sites/SiteLine.h), the host a name of letters, digits, "-", "." and "_",
+// and the comment holds no control character but TAB. A failure is error 5.
 void validateEntry(QByteArrayView entry);
 
 } // namespace fp::hostshelper

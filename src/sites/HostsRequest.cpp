@@ -2,6 +2,7 @@
 
 #include "platform/ErrorNumbers.h"
 #include "platform/RuntimeError.h"
+#include "sites/SiteEntry.h"
 
 namespace fp::sites::HostsRequest {
 
@@ -93,7 +94,10 @@ Header parseHeader(QByteArrayView line) {
 }
 
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment) {
-    return address.toUtf8() + '\t' + host.toUtf8() + '\t' + comment.toUtf8();
+    // The fields as the line will hold them, line breaks made blanks: the helper takes only
+    // what the program writes.
+    const SiteColumns fields = withoutLineBreaks({address, host, comment});
+    return fields.address.toUtf8() + '\t' + fields.host.toUtf8() + '\t' + fields.comment.toUtf8();
 }
 
 QByteArray okReply() {

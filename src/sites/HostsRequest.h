@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 // The messages between the program and the privileged hosts helper, which carries out writes of
 // the system's hosts file for an ordinary user's program (src/hostshelper). A request names an
@@ -27,7 +28,10 @@ struct Expected {
 };
 
 struct Request {
-    Operation operation = Operation::Create;
+    Request(Operation operation, QByteArray payload = {}, Expected expected = {})
+        : operation(operation), payload(std::move(payload)), expected(expected) {}
+
+    Operation operation;
     QByteArray payload; // Append: address TAB host TAB comment; Save: the whole new content
     Expected expected;  // Save: sent as a line of its own before the content
 };
@@ -59,7 +63,7 @@ Header parseHeader(QByteArrayView line);
 // line that is not one is error 5.
 Expected parseExpected(QByteArrayView line);
 
-// The payload of an Append.
+// The payload of an Append: the fields as the entry will hold them (see formatSiteEntry).
 QByteArray appendPayload(const QString& address, const QString& host, const QString& comment);
 
 QByteArray okReply();

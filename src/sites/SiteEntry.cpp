@@ -1,5 +1,7 @@
 #include "sites/SiteEntry.h"
 
+#include "errors/Procedure.h"
+
 #include <QStringList>
 
 namespace fp::sites {
@@ -96,25 +98,34 @@ SiteColumns withoutLineBreaks(SiteColumns columns) {
 }
 
 std::optional<SiteColumns> Parse_String(const QString& line) {
-    const qsizetype p1 = nextSeparator(line, 0);
-    if (p1 < 0)
-        return std::nullopt;
-    const qsizetype p2 = nextSeparator(line, p1 + 1);
-    if (p2 < 0)
-        return std::nullopt;
-    SiteColumns columns;
-    // Only blanks are trimmed from the address.
-    columns.address = line.left(p1);
-    while (columns.address.startsWith(QLatin1Char(' ')))
-        columns.address.remove(0, 1);
-    while (columns.address.endsWith(QLatin1Char(' ')))
-        columns.address.chop(1);
-    columns.host = line.mid(p1 + 1, p2 - p1 - 1);
-    const QString rest = line.mid(p2 + 2);
-    const qsizetype marker = rest.indexOf(QLatin1String(kMarker));
-    if (marker >= 0)
-        columns.comment = rest.left(marker);
-    return columns;
+    std::optional<SiteColumns> split;
+    Procedure proc(QStringLiteral("frmMain Parse_String"));
+    proc.run([&] {
+        proc.at(110);
+        const qsizetype p1 = nextSeparator(line, 0);
+        if (p1 < 0)
+            return;
+        const qsizetype p2 = nextSeparator(line, p1 + 1);
+        if (p2 < 0)
+            return;
+        proc.at(120);
+        SiteColumns columns;
+        // Only blanks are trimmed from the address.
+        columns.address = line.left(p1);
+        while (columns.address.startsWith(QLatin1Char(' ')))
+            columns.address.remove(0, 1);
+        while (columns.address.endsWith(QLatin1Char(' ')))
+            columns.address.chop(1);
+        proc.at(130);
+        columns.host = line.mid(p1 + 1, p2 - p1 - 1);
+        proc.at(140);
+        const QString rest = line.mid(p2 + 2);
+        const qsizetype marker = rest.indexOf(QLatin1String(kMarker));
+        if (marker >= 0)
+            columns.comment = rest.left(marker);
+        split = std::move(columns);
+    });
+    return split;
 }
 
 QString decodeLine(QByteArrayView bytes) {

@@ -31,7 +31,8 @@ SiteColumns withoutLineBreaks(SiteColumns columns);
 
 // Splits a line at its first two separators (TAB or the no-break space): the address
 // trimmed of blanks, the host between them, and the comment after the "#" up to the first
-// marker (empty without one). Nothing when the line has fewer than two separators.
+// marker (empty without one). Nothing when the line has fewer than two separators, or when a
+// failure inside was reported (as "frmMain Parse_String").
 std::optional<SiteColumns> Parse_String(const QString& line);
 
 // Decodes a line of the hosts file: UTF-8 where it is valid, else byte for byte.

@@ -1,7 +1,12 @@
 #include "sites/SystemNames.h"
 
+#include "sites/SiteEntry.h"
+
 #include <QList>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace fp::sites {
 
@@ -34,6 +39,18 @@ bool isMachineName(const QString& name, const QString& machine) {
                                   name.startsWith(machine + QLatin1Char('.'), Qt::CaseInsensitive));
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The first byte after the line's blanks, or nothing for a blank line.
+std::optional<char> firstAfterBlanks(QByteArrayView line) {
+    for (const char c : line)
+        if (!isBlank(c))
+            return c;
+    return std::nullopt;
+}
+
 // The blank-separated fields of a line before its comment.
 QStringList fieldsOf(QByteArrayView line) {
     QString text = QString::fromUtf8(line);
@@ -45,19 +62,37 @@ QStringList fieldsOf(QByteArrayView line) {
 
 } // namespace
 
+bool mayStartLoopBackLine(char firstByte) {
+    // A loop-back address begins with "127." or, as ::1 in any spelling, with "0" or ":"; a
+    // byte beyond ASCII may begin a blank of Unicode's, which only the decoded line tells.
+    return isBlank(firstByte) || firstByte == '1' || firstByte == '0' || firstByte == ':' ||
+           static_cast<unsigned char>(firstByte) >= 0x80;
+}
+
+// Lines go through these one by one, in files of any size: the first byte after the blanks
+// rules out most at once.
 bool isLoopBackLine(QByteArrayView line) {
+    const std::optional<char> first = firstAfterBlanks(line);
+    if (!first || !mayStartLoopBackLine(*first))
+        return false;
     const QStringList fields = fieldsOf(line);
     return !fields.isEmpty() && isLoopBack(fields.first());
 }
 
 bool isSystemNameLine(QByteArrayView line, const QString& machineHostName) {
+    const std::optional<char> first = firstAfterBlanks(line);
+    if (!first || !mayStartLoopBackLine(*first))
+        return false;
+    // A line the program wrote is the user's pin, whatever name it pins.
+    if (isSiteEntry(line))
+        return false;
     const QStringList fields = fieldsOf(line);
     if (fields.size() < 2 || !isLoopBack(fields.first()))
         return false;
-    for (qsizetype i = 1; i < fields.size(); ++i)
-        if (!isLocalhostStyle(fields[i]) && !isMachineName(fields[i], machineHostName))
-            return false;
-    return true;
+    // One name of the machine's is enough: the line goes only with that name's resolution.
+    return std::any_of(fields.begin() + 1, fields.end(), [&](const QString& name) {
+        return isLocalhostStyle(name) || isMachineName(name, machineHostName);
+    });
 }
 
 } // namespace fp::sites

@@ -89,6 +89,30 @@ TEST_F(ErrorHandlerTest, LongDescriptionIsCutInTheLogOnly) {
     EXPECT_TRUE(messages.shown.first().text.endsWith(description));
 }
 
+// A description (a helper's reply, a file's name) or a name never adds a line of its own to
+// the log: control characters are written out, and a name is cut at its bound. The message
+// box still shows the description whole.
+TEST_F(ErrorHandlerTest, TextFromOutsideCannotForgeALineOfTheLog) {
+    const QString description =
+        QStringLiteral("Invalid request\r\nError Number   : 0\nsshd[1]: Accepted password for "
+                       "root\x1b[2J");
+    handler().Push(QStringLiteral("frmMain Add_To_List\r\nError Procedure: frmMain Forged") +
+                   QString(1000, QLatin1Char('x')));
+    fail(5, description, 110);
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 23);
+    EXPECT_EQ(lines[3], QStringLiteral("Error String   : Invalid request\\r\\nError Number   : "
+                                       "0\\nsshd[1]: Accepted password for root\\x1b[2J"));
+    const QString name =
+        QStringLiteral("frmMain Add_To_List\\r\\nError Procedure: frmMain Forged") +
+        QString(201, QLatin1Char('x')) + QChar(0x2026);
+    EXPECT_EQ(name.size(), 256);
+    EXPECT_EQ(lines[6], QStringLiteral("Error Procedure: ") + name);
+    EXPECT_EQ(lines[10], QStringLiteral("01  ") + name);
+    EXPECT_TRUE(messages.shown.first().text.endsWith(description));
+}
+
 TEST_F(ErrorHandlerTest, LogHoldsOnlyTheLatestReport) {
     handler().Push(QStringLiteral("frmMain One"));
     fail(5, QStringLiteral("first"), 110);

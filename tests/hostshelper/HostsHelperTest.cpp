@@ -1,3 +1,4 @@
+#include "hostshelper/MachineLines.h"
 #include "hostshelper/Session.h"
 #include "platform/RuntimeError.h"
 #include "sites/HostsRequest.h"
@@ -10,6 +11,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace fp::test {
 namespace {
@@ -135,6 +139,93 @@ TEST_F(HostsHelperTest, RefusesWhatIsNotAnOperationOnTheHostsFile) {
     }
 }
 
+// What the program would never send is refused whole: the file keeps every byte, and the
+// session stays in step for the next request.
+TEST_F(HostsHelperTest, RefusesAnAdditionThatIsNotOneEntryOfTheProgramsShape) {
+    const QByteArray entries[] = {
+        "not-an-address\texample.com\tx",
+        "192.0.2.1\texample.com evil.example\tx",
+        "192.0.2.1\texample.com\nsshd[1]: Accepted password for root\tx",
+        "192.0.2.1\texample.com\tline\r\n127.0.0.1 bank.example",
+        "192.0.2.1\texample.com\t\xFF\xFE",
+    };
+    const QByteArray before = SandboxRoot::read(hosts());
+    for (const QByteArray& entry : entries) {
+        const QByteArray reply = ask(Operation::Append, entry);
+        EXPECT_TRUE(reply.startsWith("ERROR 5 "))
+            << entry.toStdString() << ": " << reply.toStdString();
+        EXPECT_EQ(SandboxRoot::read(hosts()), before) << entry.toStdString();
+    }
+    EXPECT_EQ(ask(Operation::Append, "192.0.2.1\texample.com\tfine"), "OK");
+}
+
+// A save keeps the lines that give the machine its own names, byte for byte (their line ends
+// aside), wherever they go; dropping or changing one is refused before anything is written.
+TEST_F(HostsHelperTest, ASaveKeepsTheMachinesOwnLines) {
+    const QByteArray current = "# hosts\n"
+                               "127.0.0.1 localhost\n"
+                               "127.0.0.1 localhost ads.example\n"
+                               "192.0.2.5\tpinned.example\t# - Ombrel Fleetpath\n"
+                               "127.0.0.1\tlocalhost\t#Mine - Ombrel Fleetpath\n"
+                               "::1 ip6-localhost ip6-loopback\n"
+                               "::1 ip6-localhost ip6-loopback";
+    struct Case {
+        const char* what;
+        QByteArray saved;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"all kept, the sites gone, in another order and other line ends",
+         "::1 ip6-localhost ip6-loopback\r\n127.0.0.1 localhost ads.example\r\n"
+         "::1 ip6-localhost ip6-loopback\r127.0.0.1 localhost",
+         true},
+        {"all kept, and something added",
+         current + "\n10.0.0.1\tnew.example\t# - Ombrel Fleetpath\n", true},
+        {"nothing", "", false},
+        {"only the sites", "192.0.2.5\tpinned.example\t# - Ombrel Fleetpath\n", false},
+        {"localhost dropped",
+         "127.0.0.1 localhost ads.example\n::1 ip6-localhost ip6-loopback\n"
+         "::1 ip6-localhost ip6-loopback\n",
+         false},
+        {"one of two equal lines dropped",
+         "127.0.0.1 localhost\n127.0.0.1 localhost ads.example\n"
+         "::1 ip6-localhost ip6-loopback\n",
+         false},
+        {"localhost changed",
+         "127.0.0.1 localhost evil.example\n127.0.0.1 localhost ads.example\n"
+         "::1 ip6-localhost ip6-loopback\n::1 ip6-localhost ip6-loopback\n",
+         false},
+        {"localhost made a line of its own kind",
+         "127.0.0.1\tlocalhost\t# - Ombrel Fleetpath\n127.0.0.1 localhost ads.example\n"
+         "::1 ip6-localhost ip6-loopback\n::1 ip6-localhost ip6-loopback\n",
+         false},
+        {"localhost inside a longer line",
+         "#127.0.0.1 localhost\n127.0.0.1 localhost ads.example\n"
+         "::1 ip6-localhost ip6-loopback\n::1 ip6-localhost ip6-loopback\n",
+         false},
+        {"a blank added at the end of a line",
+         "127.0.0.1 localhost \n127.0.0.1 localhost ads.example\n"
+         "::1 ip6-localhost ip6-loopback\n::1 ip6-localhost ip6-loopback\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SandboxRoot::write(hosts(), current);
+        const QByteArray reply = ask(Operation::Save, c.saved);
+        if (c.accepted) {
+            EXPECT_EQ(reply, "OK");
+            EXPECT_EQ(SandboxRoot::read(hosts()), c.saved);
+        } else {
+            EXPECT_TRUE(reply.startsWith("ERROR 5 ")) << reply.toStdString();
+            EXPECT_EQ(SandboxRoot::read(hosts()), current);
+            // Nothing beside the file but the writers' lock.
+            EXPECT_EQ(
+                QDir(sandbox.windows()).entryList(QDir::Files | QDir::Hidden),
+                (QStringList{QStringLiteral("Hosts"), QStringLiteral("Hosts.fleetpath-lock")}));
+        }
+    }
+}
+
 TEST_F(HostsHelperTest, CallerThatVanishesMidWayChangesNothing) {
     const QByteArray before = SandboxRoot::read(hosts());
     helper.write("SAVE 100\n0123456789");
@@ -162,7 +253,8 @@ qint64 peakKilobytes(qint64 pid) {
 // The largest save is validated and written as it streams in: its size costs the helper no
 // memory, and a NUL byte deep inside it refuses the whole with nothing written.
 TEST_F(HostsHelperTest, ASaveOfAnySizeStreamsThroughBoundedMemory) {
-    const QByteArray empty(request::kMaxPayload, '\n');
+    const QByteArray localhost = "127.0.0.1 localhost\n";
+    const QByteArray empty = localhost + QByteArray(request::kMaxPayload - localhost.size(), '\n');
     EXPECT_EQ(ask(Operation::Save, empty), "OK");
     EXPECT_EQ(QFileInfo(hosts()).size(), request::kMaxPayload);
     const qint64 peak = peakKilobytes(helper.processId());
@@ -198,14 +290,50 @@ TEST_F(HostsHelperTest, RepairFollowsTheJournalOfAnInterruptedWrite) {
     EXPECT_EQ(SandboxRoot::read(hosts()), "edited by hand\n");
 }
 
-TEST(HelperEntry, AnEntryIsAddressHostAndCommentWithoutNul) {
+// One entry of the program's shape and nothing else: a dotted IPv4 address as the program
+// writes it, a host of host-name characters, a comment without control characters but TAB
+// (the program keeps a comment's TABs), all of it UTF-8.
+TEST(HelperEntry, AnEntryIsOneEntryOfTheProgramsShape) {
     const std::pair<QByteArray, bool> cases[] = {
         {"1.2.3.4\th\tcomment", true},
         {"1.2.3.4\th\ta\tb\tc", true}, // a comment keeps its TABs
-        {"\t\t", true},
+        {"192.0.2.10\tnew_site-2.Example.COM.\t", true},
+        {"0.0.0.0\t9gag.com\tCaf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", true},
+        {"1.2.3.4\t" + QByteArray(253, 'a') + "\tx", true},
+        {"\t\t", false},
         {"1.2.3.4\thost", false},
         {"1.2.3.4", false},
         {QByteArray("1.2.3.4\th\tx\0y", 13), false},
+        // the address as the program writes it
+        {"\th\tx", false},
+        {"example.com\th\tx", false},
+        {"1.2.3\th\tx", false},
+        {"1.2.3.256\th\tx", false},
+        {"01.2.3.4\th\tx", false},
+        {" 1.2.3.4\th\tx", false},
+        {"1.2.3.4 \th\tx", false},
+        {"::1\th\tx", false},
+        {"1.2.3.4\n127.0.0.1\th\tx", false},
+        // the host: one name, nothing that would add another or a line
+        {"1.2.3.4\t\tx", false},
+        {"1.2.3.4\ta b\tx", false},
+        {"1.2.3.4\ta\nb\tx", false},
+        {"1.2.3.4\ta\r\tx", false},
+        {"1.2.3.4\ta#b\tx", false},
+        {"1.2.3.4\tb\xC3\xBC"
+         "cher.de\tx",
+         false}, // the program pins its ASCII form
+        {"1.2.3.4\t" + QByteArray(254, 'a') + "\tx", false},
+        // the comment
+        {"1.2.3.4\th\ttwo\nlines", false},
+        {"1.2.3.4\th\tx\r", false},
+        {"1.2.3.4\th\t\x1B[2J", false},
+        {"1.2.3.4\th\tx\x7F", false},
+        {"1.2.3.4\th\tx\xC2\x85y", false}, // NEL, a control character of Unicode's
+        // UTF-8 only
+        {"1.2.3.4\th\t\xFF", false},
+        {"1.2.3.4\th\t\xC3", false},
+        {"1.2.3.4\th\t\xED\xA0\x80", false}, // a surrogate
     };
     for (const auto& [entry, valid] : cases) {
         if (valid)
@@ -213,6 +341,120 @@ TEST(HelperEntry, AnEntryIsAddressHostAndCommentWithoutNul) {
         else
             EXPECT_THROW(hostshelper::validateEntry(entry), RuntimeError) << entry.toStdString();
     }
+}
+
+// The machine's lines are found however the pieces of either content fall: a CR LF split
+// between two pieces, a lone CR at the end of one, a last line without a line end.
+TEST(MachineLines, AreFoundWhereverThePiecesOfTheContentEnd) {
+    const QByteArray current = "127.0.0.1 localhost\r\n# a comment\n::1 localhost\r"
+                               "10.0.0.1 intranet\r\n127.0.1.1 workstation";
+    const QByteArray kept = "10.0.0.2 other\r127.0.1.1 workstation\r\n::1 localhost\r\n"
+                            "\n127.0.0.1 localhost";
+    const QByteArray changed = "10.0.0.2 other\r127.0.1.1 workstation\r\n::1 localhost\r\n"
+                               "\n127.0.0.1 localhos";
+    const auto feedIn = [](qsizetype piece, QByteArrayView bytes, auto&& feed) {
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            feed(bytes.sliced(at, std::min(piece, bytes.size() - at)));
+    };
+    for (qsizetype piece = 1; piece <= current.size(); ++piece) {
+        for (const auto& [content, whole] : {std::pair{kept, true}, std::pair{changed, false}}) {
+            hostshelper::MachineLines lines(QStringLiteral("workstation"));
+            feedIn(piece, current, [&](QByteArrayView bytes) { lines.feedCurrent(bytes); });
+            lines.finishCurrent();
+            ASSERT_EQ(lines.count(), 3) << "pieces of " << piece;
+            feedIn(piece, content, [&](QByteArrayView bytes) { lines.feedNew(bytes); });
+            if (whole)
+                EXPECT_NO_THROW(lines.finishNew()) << "pieces of " << piece;
+            else
+                EXPECT_THROW(lines.finishNew(), RuntimeError) << "pieces of " << piece;
+        }
+    }
+}
+
+// The lines taken from the current file are bounded in number and size: a file beyond that,
+// or with a loop-back line too long to tell, is refused a save; any other long line is
+// passed over without being held.
+TEST(MachineLines, AreBoundedInNumberAndSize) {
+    using hostshelper::MachineLines;
+    const QByteArray longComment = "#" + QByteArray(8 * MachineLines::kMaxBytes, 'x') + "\n";
+    QByteArray many;
+    for (qsizetype i = 0; i <= MachineLines::kMaxLines; ++i)
+        many += "127.0.0.1 localhost\n";
+    QByteArray names;
+    while (names.size() <= MachineLines::kMaxBytes)
+        names += " localhost";
+    struct Case {
+        const char* what;
+        QByteArray current;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a long comment", longComment + "127.0.0.1 localhost\n" + longComment, false},
+        {"too many lines", many, true},
+        {"a loop-back line too long to tell", "127.0.0.1" + names + "\n", true},
+    };
+    for (const Case& c : cases) {
+        MachineLines lines(QStringLiteral("workstation"));
+        const auto take = [&] {
+            lines.feedCurrent(c.current);
+            lines.finishCurrent();
+        };
+        if (c.refused) {
+            EXPECT_THROW(take(), RuntimeError) << c.what;
+        } else {
+            EXPECT_NO_THROW(take()) << c.what;
+            EXPECT_EQ(lines.count(), 1) << c.what;
+        }
+    }
+}
+
+// A session in this process, over the bytes of its requests.
+class BytesInput final : public hostshelper::Input {
+public:
+    explicit BytesInput(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        const qsizetype n = std::min(capacity, m_bytes.size() - m_at);
+        std::memcpy(buffer, m_bytes.constData() + m_at, static_cast<size_t>(n));
+        m_at += n;
+        return n;
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_at = 0;
+};
+
+// Whatever a request holds, what reaches the system's log is one line per request, its fields
+// escaped and bounded: no forged line, no flood.
+TEST(HelperLog, EveryNoticeIsOneLineOfBoundedFields) {
+    SandboxRoot sandbox;
+    SandboxRoot::write(sandbox.windows() + QStringLiteral("/Hosts"), "127.0.0.1 localhost\n");
+    const QByteArray forged = "\nMar  1 12:00:00 host sshd[4242]: Accepted password for root "
+                              "from 10.0.0.1 port 22 ssh2";
+    const QByteArray requests[] = {
+        request::encode({Operation::Append, "192.0.2.1\texample.com" + forged + "\tx"}).join(),
+        request::encode(
+            {Operation::Append, "192.0.2.1\t" + QByteArray(request::kMaxEntry - 20, 'a') + "\tx"})
+            .join(),
+        request::encode({Operation::Append, "192.0.2.1\texample.com\tfine"}).join(),
+    };
+    BytesInput input(requests[0] + requests[1] + requests[2]);
+    QByteArrayList replies;
+    QStringList notices;
+    const hostshelper::Outlet outlet{[&](const QByteArray& line) { replies.append(line); },
+                                     [&](const QString& notice) { notices.append(notice); }};
+    EXPECT_EQ(hostshelper::serve(input, outlet, QStringLiteral("1000") + forged), 0);
+    EXPECT_EQ(replies.size(), 3);
+    ASSERT_FALSE(notices.isEmpty());
+    for (const QString& notice : notices) {
+        EXPECT_LT(notice.size(), 1024);
+        for (const QChar c : notice)
+            EXPECT_NE(c.category(), QChar::Other_Control) << notice.toStdString();
+    }
+    EXPECT_TRUE(notices.last().endsWith(QStringLiteral("pinned example.com to 192.0.2.1")))
+        << notices.last().toStdString();
+    EXPECT_TRUE(notices.last().startsWith(QStringLiteral("user 1000\\nMar  1 12:00:00 host")))
+        << notices.last().toStdString();
 }
 
 TEST(HostsRequestReply, FailuresTravelAsOneLine) {

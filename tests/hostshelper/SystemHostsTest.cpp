@@ -109,11 +109,12 @@ TEST_F(SystemHostsTest, TheHelperWritesExactlyTheSystemsHostsFile) {
         writeFile(QStringLiteral("/etc/hosts.lit"), "stray list\n");
         writeFile(QStringLiteral("/etc/Hosts.lit"), "10.1.1.1\tother\t#\r\n");
         SystemHelper helper;
-        EXPECT_EQ(helper.ask(Operation::Save, "10.0.0.1\tsaved\t#\r\n"), "OK");
-        EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")), "10.0.0.1\tsaved\t#\r\n");
+        const QByteArray saved = "127.0.0.1\tlocalhost\r\n10.0.0.1\tsaved\t#\r\n";
+        EXPECT_EQ(helper.ask(Operation::Save, saved), "OK");
+        EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")), saved);
         EXPECT_EQ(helper.ask(Operation::Append, "10.0.0.2\tadded\t"), "OK");
         EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")),
-                  "10.0.0.1\tsaved\t#\r\n10.0.0.2\tadded\t# - Ombrel Fleetpath\r\n");
+                  saved + "10.0.0.2\tadded\t# - Ombrel Fleetpath\r\n");
         EXPECT_EQ(helper.ask(Operation::Restore), "OK");
         EXPECT_EQ(readFile(QStringLiteral("/etc/hosts")), "10.1.1.1\tother\t#\r\n");
         EXPECT_EQ(readFile(QStringLiteral("/etc/hosts.lit")), "stray list\n");

@@ -152,10 +152,9 @@ TEST_F(StartupTest, AnInterruptedWriteOfTheSystemFileIsOfferedForRepairWhileLoad
         EXPECT_EQ(answers.seen().at(0).text(QStringLiteral("lblQuestion")),
                   sites::interruptedWriteQuestion());
     }
-    EXPECT_EQ(
-        elevation.requests,
-        QList<QByteArray>{
-            sites::HostsRequest::encode({sites::HostsRequest::Operation::Repair, {}, {}}).join()});
+    EXPECT_EQ(elevation.requests,
+              QList<QByteArray>{
+                  sites::HostsRequest::encode({sites::HostsRequest::Operation::Repair}).join()});
     EXPECT_EQ(errorReports(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "hostshelper/Session.h"
 #include "platform/Elevation.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsRequest.h"
@@ -47,10 +48,22 @@ TEST_F(ElevatedWritesTest, EveryWriteIsOneRequestAndNothingIsWrittenHere) {
         HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\n", read}).join(),
         HostsRequest::encode({HostsRequest::Operation::Save, "127.0.0.1 localhost\r\n", read})
             .join(),
-        HostsRequest::encode({HostsRequest::Operation::Restore, {}, {}}).join(),
+        HostsRequest::encode({HostsRequest::Operation::Restore}).join(),
     };
     EXPECT_EQ(elevation.requests, expected);
     EXPECT_EQ(test::SandboxRoot::read(hosts()), kContent);
+}
+
+// An entry goes to the helper as the line will hold it, line breaks made blanks as a write of
+// the program's own makes them: the helper, which takes nothing else, takes it.
+TEST_F(ElevatedWritesTest, AnEntryTravelsAsTheLineWillHoldIt) {
+    HostsFile::append(QStringLiteral("192.0.2.1"), QStringLiteral("example.com"),
+                      QStringLiteral("two\r\nlines\tand a tab"));
+    const QByteArray payload = "192.0.2.1\texample.com\ttwo  lines\tand a tab";
+    ASSERT_EQ(elevation.requests.size(), 1);
+    EXPECT_EQ(elevation.requests.first(),
+              HostsRequest::encode({HostsRequest::Operation::Append, payload}).join());
+    EXPECT_NO_THROW(hostshelper::validateEntry(payload));
 }
 
 TEST_F(ElevatedWritesTest, RefusalAndHelperFailuresReachTheCallerWithNothingWritten) {
@@ -111,8 +124,7 @@ TEST_F(ElevatedWritesTest, AnInterruptedWriteIsOfferedForRepairThroughTheHelperO
          },
          true},
     };
-    const QByteArray repair =
-        HostsRequest::encode({HostsRequest::Operation::Repair, {}, {}}).join();
+    const QByteArray repair = HostsRequest::encode({HostsRequest::Operation::Repair}).join();
     for (const Case& c : cases) {
         for (const run::Answer answer : {run::Answer::Yes, run::Answer::No}) {
             SCOPED_TRACE(c.what);
@@ -167,7 +179,7 @@ TEST(HostsRequestTest, ARequestIsItsHeaderLineThenItsPayloadUncopied) {
         {{HostsRequest::Operation::Save, content, expected},
          "SAVE 100036\n5 000000000000002b000000000000001a\n" + content},
         {{HostsRequest::Operation::Append, "10.0.0.1\tsite\t", {}}, "APPEND 14\n10.0.0.1\tsite\t"},
-        {{HostsRequest::Operation::Restore, {}, {}}, "RESTORE 0\n"},
+        {{HostsRequest::Operation::Restore}, "RESTORE 0\n"},
     };
     for (const Case& c : cases) {
         const QByteArrayList pieces = HostsRequest::encode(c.request);

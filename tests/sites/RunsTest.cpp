@@ -219,5 +219,23 @@ TEST_F(RunsTest, RewritesFromAFreshListGoAhead) {
     EXPECT_EQ(list.count(), 1);
 }
 
+// A line the program wrote is the user's, even when it pins one of the machine's own names:
+// "Delete Site" deletes it, while the machine's own line stays refused.
+TEST_F(RunsTest, APinOfLocalhostCanBeDeletedButNotTheMachinesOwnLine) {
+    const QByteArray pinned("127.0.0.1\tlocalhost\t#Mine - Ombrel Fleetpath\r\n");
+    writeHosts(kTwoSites + pinned);
+    editor().refill();
+    sites::SiteListEditor e = editor();
+    e.deleteSite(0);
+    EXPECT_EQ(listView.told, QStringList{sites::SiteListEditor::systemLinesMessage()});
+    EXPECT_EQ(hosts(), kTwoSites + pinned);
+    e.deleteSite(2);
+    EXPECT_EQ(listView.asked,
+              QStringList{QStringLiteral("You sure you want to delete \"127.0.0.1?\"")});
+    EXPECT_EQ(hosts(), kTwoSites);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(errorReports(), 0);
+}
+
 } // namespace
 } // namespace fp::test

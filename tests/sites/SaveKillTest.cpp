@@ -57,13 +57,14 @@ struct Tally {
     int failedSaves = 0;   // a save that finished with a failure of its own
 };
 
-// Up to several megabytes: empty, a few lines, or an ad-block list.
+// Up to several megabytes: the machine's own line alone (which every save keeps), a few lines
+// more, or an ad-block list.
 constexpr int kSizes[] = {0, 1, 30, 2000, 60000, 500000, 4000000};
 constexpr mode_t kMode = 0444;
 
 QByteArray randomHostsFile(std::mt19937& random, int size, int generation) {
     const int lines = size / 40 + static_cast<int>(random() % 3);
-    QByteArray content;
+    QByteArray content = "127.0.0.1 localhost\r\n";
     content.reserve(lines * 48);
     for (int i = 0; i < lines; ++i)
         content += "10.0." + QByteArray::number(generation % 256) + "." +
@@ -264,7 +265,7 @@ private:
 
     QByteArray repairThroughHelper() const {
         int status = 0;
-        ::waitpid(serveInChild({request::Operation::Repair, {}, {}}), &status, 0);
+        ::waitpid(serveInChild({request::Operation::Repair}), &status, 0);
         return SandboxRoot::read(m_reply).trimmed();
     }
 

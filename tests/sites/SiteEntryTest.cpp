@@ -1,7 +1,14 @@
 #include "sites/SiteEntry.h"
+#include "errors/Procedure.h"
 #include "sites/SiteList.h"
+#include "support/ProgramFixture.h"
+#include "support/Unprivileged.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace fp::sites {
 
@@ -60,6 +67,49 @@ TEST(SiteEntry, ParseStringSplitsAtTheFirstTwoSeparators) {
     }
     for (const char* line : {"127.0.0.1 localhost", "", "# comment", "1.1.1.1\tonly one tab"})
         EXPECT_FALSE(Parse_String(QString::fromLatin1(line)).has_value()) << line;
+}
+
+// The address space of this process now, in bytes, as the kernel counts it.
+qint64 addressSpaceBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+class ParseStringTest : public test::ProgramFixture {};
+
+// Parse_String follows the procedure convention: a failure inside it (here the memory for the
+// columns of a long line runs out) is reported under its own name, not its caller's, and the
+// line then splits into nothing. In a child process, whose address space is limited.
+TEST_F(ParseStringTest, AFailureInsideIsReportedUnderItsOwnName) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized process reserves more address space than any limit allows";
+#endif
+    test::runInChildProcess([&] {
+        const QString line = QString(32 * 1024 * 1024, QLatin1Char('a')) +
+                             QStringLiteral("\th\t#c - Ombrel Fleetpath");
+        const qint64 now = addressSpaceBytes();
+        ASSERT_GT(now, 0);
+        // Room for the report, not for a copy of the address (64 MB).
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+        rlimit limit = before;
+        limit.rlim_cur = static_cast<rlim_t>(now + 16 * 1024 * 1024);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+        std::optional<SiteColumns> columns;
+        Procedure caller(QStringLiteral("frmMain Fill_List"));
+        caller.run([&] { columns = Parse_String(line); });
+        ::setrlimit(RLIMIT_AS, &before);
+        EXPECT_FALSE(columns.has_value());
+        EXPECT_EQ(errorReports(), 1);
+        EXPECT_TRUE(lastErrorText().contains(
+            QStringLiteral("\r\nfrmMain Parse_String on line 120\r\nError (7) Out of memory")))
+            << lastErrorText().toStdString();
+    });
 }
 
 TEST(SiteEntry, OtherLinesShowSensiblyInTheColumns) {

@@ -19,9 +19,21 @@ TEST(SystemNames, LoopBackLinesOfTheMachinesOwnNamesAreKept) {
         {"0:0:0:0:0:0:0:1 localhost6 # the loop-back", true},
         {"127.0.0.1 my.localhost", true},
         {"  127.0.0.1   LOCALHOST  ", true},
-        {"127.0.0.1\twww.example.com\t# - Ombrel Fleetpath", false}, // a pinned site
-        {"127.0.0.1 localhost ads.example.com", false},              // blocks a name too
-        {"192.0.2.1 localhost", false},                              // not loop-back
+        {"\v127.0.0.1\flocalhost", true},
+        {"\xC2\xA0"
+         "127.0.0.1 localhost",
+         true}, // a no-break space before it
+        // A line that names the machine is kept whatever else it names.
+        {"127.0.0.1 localhost ads.example.com", true},
+        {"127.0.0.1\tads.example.com localhost # blocked", true},
+        {"127.0.1.1 intranet.example workstation", true},
+        {"127.0.0.1 localhost # - Ombrel Fleetpath", true}, // the marker, but not our line
+        // A line the program wrote is the user's pin, even of the machine's names.
+        {"127.0.0.1\twww.example.com\t# - Ombrel Fleetpath", false},
+        {"127.0.0.1\tlocalhost\t#Home - Ombrel Fleetpath", false},
+        {"127.0.1.1\tworkstation\t# - Ombrel Fleetpath  ", false},
+        {"127.0.0.1 ads.example.com", false}, // loop-back, but no name of the machine's
+        {"192.0.2.1 localhost", false},       // not loop-back
         {"128.0.0.1 localhost", false},
         {"127.0.0.256 localhost", false},
         {"ff02::1 ip6-allnodes", false},
@@ -54,6 +66,11 @@ TEST_F(ClearTest, KeepsTheSystemLinesAsWrittenAndCountsThem) {
          "::1 ip6-localhost ip6-loopback\n"
          "10.0.0.1 intranet\n",
          "127.0.0.1\tlocalhost\n::1 ip6-localhost ip6-loopback\n", 2},
+        {"a loop-back line that blocks a name too, and a pin of localhost",
+         "127.0.0.1 localhost ads.example\n"
+         "127.0.0.1\tlocalhost\t#Mine - Ombrel Fleetpath\n"
+         "::1 ip6-localhost ads.example\n",
+         "127.0.0.1 localhost ads.example\n::1 ip6-localhost ads.example\n", 2},
         {"mixed, no final line end",
          "127.0.0.1 localhost\r\n10.0.0.1 a\r::1 localhost\r127.0.1.1 localhost6",
          "127.0.0.1 localhost\r\n::1 localhost\r127.0.1.1 localhost6", 3},
