@@ -16,19 +16,10 @@ void PrintTo(const Bookmark& bookmark, std::ostream* out);
 namespace {
 
 using Bookmarks = QList<Bookmark>;
+using test::failureOf;
 
 Bookmark bm(const char* url, const char* name) {
     return {QString::fromUtf8(url), QString::fromUtf8(name)};
-}
-
-// The failure number of a call that must fail, and its description.
-template <class Call> std::pair<int, QString> failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const RuntimeError& failure) {
-        return {failure.number(), failure.description()};
-    }
-    return {0, {}};
 }
 
 class BrowserBookmarksTest : public fp::test::ProgramFixture {

@@ -96,6 +96,21 @@ inline void makePlacesDatabase(const QString& path, const char* content = kPlace
     connection.exec(content);
 }
 
+// A store made to hang its reader: moz_bookmarks is a view over a query without end, whose
+// rows carry no text.
+inline constexpr char kEndlessBookmarksView[] =
+    "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
+    "CREATE VIEW moz_bookmarks AS WITH RECURSIVE n(id) AS (SELECT 10 UNION ALL SELECT id + 1 "
+    "FROM n) SELECT id, 1 AS type, NULL AS fk, 2 AS parent, id AS position, NULL AS title, "
+    "'g' || id AS guid FROM n;";
+
+// Builds a database from the given statements alone.
+inline void makeDatabase(const QString& path, const char* statements) {
+    QFile::remove(path);
+    SqliteConnection connection(path);
+    connection.exec(statements);
+}
+
 // A profiles.ini of two profiles, the second one the default of an install section while
 // the first is marked as the default of old.
 inline constexpr char kProfilesIni[] = "[Profile1]\r\n"
@@ -188,6 +203,32 @@ inline constexpr char kChromiumBookmarks[] = R"({
    "version": 1
 }
 )";
+
+// A Chromium "Bookmarks" document of many bookmarks, as a browser's user keeps them: a folder
+// every 50 bookmarks, three levels deep, the site "www.siteN" followed by `domain`. About 230
+// bytes a bookmark.
+inline QByteArray chromiumDocument(int bookmarks, const QByteArray& domain = ".example.com") {
+    QByteArray children;
+    for (int i = 0; i < bookmarks; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 50 == 0)
+            children += QByteArray(i == 0 ? "" : "]}]}]},") + R"({"type": "folder", "name": "A)" +
+                        n +
+                        R"(", "children": [{"type": "folder", "name": "B", "children": [)"
+                        R"({"type": "folder", "name": "C", "children": [)";
+        else
+            children += ',';
+        children += R"({"date_added": "13300000000000000", "guid": "g)" + n + R"(", "id": ")" + n +
+                    R"(", "name": "Site )" + n +
+                    R"( - a page with a title", "type": "url", "url": "https://www.site)" + n +
+                    domain + R"(/path/page.html?ref=bookmarks"})";
+    }
+    if (bookmarks > 0)
+        children += "]}]}]}";
+    return R"({"checksum": "0", "roots": {"bookmark_bar": {"children": [)" + children +
+           R"(], "type": "folder"}, "other": {"children": [], "type": "folder"}, "synced": )"
+           R"({"children": [], "type": "folder"}}, "version": 1})";
+}
 
 // Makes a Chromium-family browser's profile below the home folder with the document above;
 // returns the path of its "Bookmarks".
