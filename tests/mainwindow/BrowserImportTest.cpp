@@ -316,6 +316,31 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "is damaged"}));
 
+TEST_F(BrowserImportTest, OtherRunsAskedForWhileTheStoreIsReadStartNothing) {
+    makeFirefoxProfile(sandbox.home());
+    network.addresses.insert(QStringLiteral("typed.com"), {192, 0, 2, 9});
+    txtURL()->setText(QStringLiteral("typed.com"));
+    bool asked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (child<controls::XDWButton>("cmdBookmarksGO")->caption() != QLatin1String("Abort"))
+            return;
+        user.stop();
+        asked = true;
+        EXPECT_TRUE(windowBusy());
+        window->cmdSingleOK_Click(); // any dialog of its own fails the test
+        window->mnuRefreshAll_Click();
+    });
+    user.start(0);
+
+    EXPECT_EQ(runWith("optNetscape"), QStringLiteral("All Bookmarks Have Been Processed."));
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(hosts(), kFirefoxEntries);
+    EXPECT_FALSE(network.lookups.contains(QStringLiteral("typed.com")));
+    EXPECT_EQ(errorReports(), 0) << lastErrorText().toStdString();
+}
+
 TEST_F(BrowserImportTest, AFirefoxStoreMadeToHangTheReaderIsReportedAndTheRunEnds) {
     const QString places = makeFirefoxProfile(sandbox.home());
     makeDatabase(places, kEndlessBookmarksView);

@@ -111,6 +111,32 @@ inline void makeDatabase(const QString& path, const char* statements) {
     connection.exec(statements);
 }
 
+// A places database of many bookmarks, as a browser's user keeps them: a folder in the menu
+// for every 50 bookmarks, each holding its bookmarks in reverse order of their ids, the site
+// "www.siteN" followed by `domain`. Made by SQLite itself, so that millions of rows are quick.
+inline void makeLargePlacesDatabase(const QString& path, int bookmarks,
+                                    const QByteArray& domain = ".example.com") {
+    const QByteArray n = QByteArray::number(bookmarks);
+    const QByteArray folders = QByteArray::number((bookmarks + 49) / 50);
+    makePlacesDatabase(
+        path, ("BEGIN;"
+               "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'),"
+               " (2, 2, NULL, 1, 0, 'menu', 'menu________');"
+               "WITH RECURSIVE f(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM f WHERE i + 1 < " +
+               folders +
+               ") INSERT INTO moz_bookmarks SELECT 10 + i, 2, NULL, 2, i, 'Folder', 'f' || i "
+               "FROM f;"
+               "WITH RECURSIVE b(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM b WHERE i + 1 < " +
+               n + ") INSERT INTO moz_places SELECT i, 'https://www.site' || i || '" + domain +
+               "/path/page.html?ref=bookmarks', 'Site' FROM b;"
+               "INSERT INTO moz_bookmarks SELECT 10 + " +
+               folders +
+               " + id, 1, id, 10 + id / 50, 49 - id % 50, 'Site ' || id || ' - a page with a "
+               "title', 'b' || id FROM moz_places;"
+               "COMMIT;")
+                  .constData());
+}
+
 // A profiles.ini of two profiles, the second one the default of an install section while
 // the first is marked as the default of old.
 inline constexpr char kProfilesIni[] = "[Profile1]\r\n"
