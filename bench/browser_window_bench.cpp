@@ -58,14 +58,15 @@ private:
 
 void BM_ReadALargeStoreInTheWindow(benchmark::State& state, const char* option) {
     static Sandbox sandbox;
-    fp::ui::frmMain window{QString(), QString()};
-    window.Form_Load();
-    window.show();
-    window.selectTab(fp::ui::frmMain::Bookmarks);
-    window.findChild<QRadioButton*>(QLatin1String(option))->click();
     qint64 longestGap = 0;
     qint64 readMilliseconds = 0;
     for (auto _ : state) {
+        // A window of its own each time: the first run after the program starts.
+        fp::ui::frmMain window{QString(), QString()};
+        window.Form_Load();
+        window.show();
+        window.selectTab(fp::ui::frmMain::Bookmarks);
+        window.findChild<QRadioButton*>(QLatin1String(option))->click();
         QElapsedTimer sinceTick;
         QElapsedTimer sincePress;
         bool measuring = true;
