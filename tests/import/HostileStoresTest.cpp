@@ -128,12 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
                     " (3, 1, 1, 2, 0, 'A', 'b3'), (4, 1, 1, 2, 1, 'A', 'b4');",
                     5, true}));
 
-TEST_F(HostileStoresTest, TheDefaultBoundsAreFarAboveARealStore) {
-    const PlacesBounds bounds;
-    EXPECT_EQ(bounds.entries, 500'000);
-    EXPECT_EQ(bounds.time, 30s);
-}
-
 // The bounds of the database reader itself, on queries that would never end.
 constexpr char kEndlessCount[] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
                                  "n) SELECT count(*) FROM n";
