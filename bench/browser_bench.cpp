@@ -1,9 +1,14 @@
-// Reading today's browsers' bookmarks as the count doubles, each next to its floor: a
-// Chromium "Bookmarks" document against the JSON parse alone, a places database against
-// stepping through the same query without building anything.
+// Reading today's browsers' bookmarks, each next to its floor: a Chromium "Bookmarks" document
+// against the JSON events alone, a places database against stepping through the same query
+// without building anything; as the count doubles. Then the bounds: the memory a 60 MB
+// Chromium document takes to read (against holding it as a tree), and how fast a places store
+// over the entry bound, or one made to hang its reader, is refused.
+#include "BenchSupport.h"
 #include "import/BrowserFiles.h"
 #include "import/ChromiumBookmarks.h"
 #include "import/PlacesBookmarks.h"
+#include "platform/JsonEvents.h"
+#include "platform/RuntimeError.h"
 #include "support/BrowserProfiles.h"
 
 #include <QJsonDocument>
@@ -11,54 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 namespace {
 
-// As a browser's user keeps them: a folder every 50 bookmarks, three levels deep.
-QByteArray chromiumDocument(int bookmarks) {
-    QByteArray children;
-    for (int i = 0; i < bookmarks; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        if (i % 50 == 0)
-            children += QByteArray(i == 0 ? "" : "]}]}]},") + R"({"type": "folder", "name": "A)" +
-                        n +
-                        R"(", "children": [{"type": "folder", "name": "B", "children": [)"
-                        R"({"type": "folder", "name": "C", "children": [)";
-        else
-            children += ',';
-        children += R"({"date_added": "13300000000000000", "guid": "g)" + n + R"(", "id": ")" + n +
-                    R"(", "name": "Site )" + n +
-                    R"( - a page with a title", "type": "url", "url": "https://www.site)" + n +
-                    R"(.example.com/path/page.html?ref=bookmarks"})";
-    }
-    if (bookmarks > 0)
-        children += "]}]}]}";
-    return R"({"checksum": "0", "roots": {"bookmark_bar": {"children": [)" + children +
-           R"(], "type": "folder"}, "other": {"children": [], "type": "folder"}, "synced": )"
-           R"({"children": [], "type": "folder"}}, "version": 1})";
-}
-
-QByteArray placesContent(int bookmarks) {
-    QByteArray sql = "BEGIN;"
-                     "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________');"
-                     "INSERT INTO moz_bookmarks VALUES (2, 2, NULL, 1, 0, 'menu', 'menu________');";
-    qint64 id = 10;
-    qint64 folder = 2;
-    for (int i = 0; i < bookmarks; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        if (i % 50 == 0) {
-            folder = id++;
-            sql += "INSERT INTO moz_bookmarks VALUES (" + QByteArray::number(folder) +
-                   ", 2, NULL, 2, " + n + ", 'Folder', 'f" + n + "');";
-        }
-        sql += "INSERT INTO moz_places VALUES (" + n + ", 'https://www.site" + n +
-               ".example.com/path/page.html?ref=bookmarks', 'Site');"
-               "INSERT INTO moz_bookmarks VALUES (" +
-               QByteArray::number(id++) + ", 1, " + n + ", " + QByteArray::number(folder) + ", " +
-               QByteArray::number(49 - i % 50) + ", 'Site " + n + " - a page with a title', 'b" +
-               n + "');";
-    }
-    return sql + "COMMIT;";
-}
+using fp::bookmarks::Found;
 
 class Files {
 public:
@@ -67,13 +29,19 @@ public:
     QString chromium(int bookmarks) {
         const QString path = m_dir.path() + QStringLiteral("/Bookmarks-%1").arg(bookmarks);
         if (!QFile::exists(path))
-            fp::test::writeWithFolders(path, chromiumDocument(bookmarks));
+            fp::test::writeWithFolders(path, fp::test::chromiumDocument(bookmarks));
         return path;
     }
     QString places(int bookmarks) {
         const QString path = m_dir.path() + QStringLiteral("/places-%1.sqlite").arg(bookmarks);
         if (!QFile::exists(path))
-            fp::test::makePlacesDatabase(path, placesContent(bookmarks).constData());
+            fp::test::makeLargePlacesDatabase(path, bookmarks);
+        return path;
+    }
+    QString endlessPlaces() {
+        const QString path = m_dir.path() + QStringLiteral("/endless.sqlite");
+        if (!QFile::exists(path))
+            fp::test::makeDatabase(path, fp::test::kEndlessBookmarksView);
         return path;
     }
 
@@ -86,27 +54,40 @@ Files& files() {
     return instance;
 }
 
+// Events that keep nothing: what reading the document costs by itself.
+class NoEvents final : public fp::platform::json::Events {
+public:
+    bool beginObject() override { return true; }
+    bool key(QByteArrayView) override { return true; }
+    bool endObject() override { return true; }
+    bool beginArray() override { return true; }
+    bool endArray() override { return true; }
+    bool text(QByteArrayView) override { return true; }
+    bool otherValue() override { return true; }
+};
+
 void ChromiumBookmarks(benchmark::State& state) {
     const QString path = files().chromium(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            fp::bookmarks::readChromiumBookmarks(path, fp::bookmarks::Found::ByUser));
+        benchmark::DoNotOptimize(fp::bookmarks::readChromiumBookmarks(path, Found::ByUser));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void ChromiumJsonParseFloor(benchmark::State& state) {
+void ChromiumJsonEventsFloor(benchmark::State& state) {
     const QString path = files().chromium(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(
-            fp::bookmarks::readBrowserFile(path, fp::bookmarks::Found::ByUser)));
+    for (auto _ : state) {
+        fp::platform::files::OpenedFile file = fp::bookmarks::openBrowserFile(path, Found::ByUser);
+        NoEvents events;
+        benchmark::DoNotOptimize(
+            fp::platform::json::read(fp::bookmarks::browserFilePieces(file, path), events, path));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void PlacesBookmarks(benchmark::State& state) {
     const QString path = files().places(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            fp::bookmarks::readPlacesDatabase(path, fp::bookmarks::Found::ByUser));
+        benchmark::DoNotOptimize(fp::bookmarks::readPlacesDatabase(path, Found::ByUser));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -137,9 +118,81 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
+// ---- Memory and bounds -----------------------------------------------------------------
+
+// About 60 MB of document, as the issue's report: 300,000 bookmarks.
+constexpr int kLargeChromium = 300'000;
+
+// The resident memory a reading adds at its peak, against the file's size.
+template <class Read> void measurePeak(benchmark::State& state, const QString& path, Read read) {
+    const double fileMegabytes = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    double added = 0;
+    for (auto _ : state) {
+        // What earlier readings freed goes back to the system, so it is not counted as free.
+        ::malloc_trim(0);
+        fp::bench::resetPeakMemory();
+        const double before = fp::bench::statusMegabytes("VmRSS");
+        read();
+        added = fp::bench::statusMegabytes("VmHWM") - before;
+    }
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["peak_added_MB"] = added;
+    state.counters["peak_per_file_size"] = added / fileMegabytes;
+}
+
+void ChromiumLargeFilePeakMemory(benchmark::State& state) {
+    const QString path = files().chromium(kLargeChromium);
+    qsizetype found = 0;
+    measurePeak(state, path,
+                [&] { found = fp::bookmarks::readChromiumBookmarks(path, Found::ByUser).size(); });
+    state.counters["bookmarks"] = static_cast<double>(found);
+}
+
+// What the document costs as a tree, read whole first: how the file was read before.
+void ChromiumLargeFileAsTreePeakMemory(benchmark::State& state) {
+    const QString path = files().chromium(kLargeChromium);
+    measurePeak(state, path, [&] {
+        const QJsonDocument tree =
+            QJsonDocument::fromJson(fp::bookmarks::readBrowserFile(path, Found::ByUser));
+        benchmark::DoNotOptimize(tree.isObject());
+    });
+}
+
+// A store of four million entries, far over the bound: refused before a row is kept.
+void PlacesOverTheEntryBoundRefused(benchmark::State& state) {
+    const QString path = files().places(4'000'000);
+    bool refused = false;
+    measurePeak(state, path, [&] {
+        try {
+            fp::bookmarks::readPlacesDatabase(path, Found::ByUser);
+        } catch (const fp::RuntimeError&) {
+            refused = true;
+        }
+    });
+    state.counters["refused"] = refused;
+}
+
+// A store whose moz_bookmarks is a view over a query without end.
+void PlacesEndlessViewRefused(benchmark::State& state) {
+    const QString path = files().endlessPlaces();
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            fp::bookmarks::readPlacesDatabase(path, Found::ByUser);
+        } catch (const fp::RuntimeError&) {
+            refused = true;
+        }
+    }
+    state.counters["refused"] = refused;
+}
+
 } // namespace
 
 BENCHMARK(ChromiumBookmarks)->Apply(Sizes);
-BENCHMARK(ChromiumJsonParseFloor)->Apply(Sizes);
+BENCHMARK(ChromiumJsonEventsFloor)->Apply(Sizes);
 BENCHMARK(PlacesBookmarks)->Apply(Sizes);
 BENCHMARK(PlacesQueryFloor)->Apply(Sizes);
+BENCHMARK(ChromiumLargeFilePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ChromiumLargeFileAsTreePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PlacesOverTheEntryBoundRefused)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PlacesEndlessViewRefused)->Unit(benchmark::kMillisecond);

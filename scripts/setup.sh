@@ -21,6 +21,7 @@ libsodium-dev
 libc-ares-dev
 libsqlite3-dev
 libxxhash-dev
+nlohmann-json3-dev
 xdg-utils
 fonts-dejavu-core
 pkexec

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace fp::bookmarks {
 
 // The largest bookmark file read whole: 64 MB. A bookmarks file of a hundred thousand
@@ -33,5 +35,12 @@ platform::files::OpenedFile openBrowserFile(const QString& path, Found found);
 // Reads a bookmark or browser file whole, never a folder, a pipe or a device; a file over
 // `limit` bytes is refused with fp::RuntimeError 75 saying so.
 QByteArray readBrowserFile(const QString& path, Found found, qint64 limit = kMaxBrowserFileBytes);
+
+// The same read piece by piece: each call fills `buffer` with the next bytes of the opened file
+// (at most `capacity`) and says how many, 0 at its end; past `limit` bytes it fails as above.
+// The file must outlive the reader.
+std::function<qsizetype(char* buffer, qsizetype capacity)>
+browserFilePieces(platform::files::OpenedFile& file, const QString& path,
+                  qint64 limit = kMaxBrowserFileBytes);
 
 } // namespace fp::bookmarks

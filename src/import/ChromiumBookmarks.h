@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 namespace fp::bookmarks {
 
 // The browsers that keep their bookmarks as Chromium does: a JSON document "Bookmarks" in
@@ -30,7 +32,7 @@ inline constexpr char kOperaBookmarks[] = ".config/opera/Bookmarks";
 // The bookmarks of a Chromium "Bookmarks" document, in the order the browser shows them: the
 // bookmarks bar, the other bookmarks, the mobile (synced) bookmarks, each depth first.
 // Folders are not bookmarks. fp::RuntimeError 321 naming `source` for a document that is not
-// JSON (a damaged file).
+// JSON (a damaged file) or nests deeper than JSON documents are read.
 QList<Bookmark> chromiumBookmarks(QByteArrayView json, const QString& source);
 
 // The profile folder a browser opens, from its "Local State" document: the last one used
@@ -45,7 +47,9 @@ QStringList findChromiumBookmarkFiles();
 // Opera's "Bookmarks" file below the home folder when it is there, else empty.
 QString findOperaBookmarkFile();
 
-// Reads the bookmarks of a Chromium "Bookmarks" file (at most kMaxBrowserFileBytes).
-QList<Bookmark> readChromiumBookmarks(const QString& path, Found found);
+// Reads the bookmarks of a Chromium "Bookmarks" file (at most kMaxBrowserFileBytes) as a
+// stream: what it costs is the bookmarks kept, not the document. Once `stop` is requested the
+// reading ends early with nothing.
+QList<Bookmark> readChromiumBookmarks(const QString& path, Found found, std::stop_token stop = {});
 
 } // namespace fp::bookmarks

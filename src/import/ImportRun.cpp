@@ -14,11 +14,14 @@
 #include "modules/modShellFileDisk.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
+#include "run/OffThread.h"
 #include "run/Pause.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <stop_token>
 
 namespace fp::bookmarks {
 
@@ -42,6 +45,32 @@ std::int32_t countOf(const QStringList& list) {
     return static_cast<std::int32_t>(list.size());
 }
 
+// What a collect pass gathered, and the failure that ended it early: what came before a
+// malformed line is kept.
+struct Gathered {
+    QList<Bookmark> bookmarks;
+    std::exception_ptr failure;
+};
+
+using Collect = void (*)(QByteArrayView, const std::function<void(Bookmark&&)>&);
+
+Gathered gather(const QByteArray& content, Collect collect) {
+    Gathered gathered;
+    try {
+        collect(content,
+                [&](Bookmark&& bookmark) { gathered.bookmarks.append(std::move(bookmark)); });
+    } catch (...) {
+        gathered.failure = std::current_exception();
+    }
+    return gathered;
+}
+
+// A Chromium file's bookmarks whose URLs no earlier browser gave, and every URL seen so far.
+struct Unseen {
+    QList<Bookmark> bookmarks;
+    QSet<QString> seen;
+};
+
 // The flags of the Open dialog: hide read-only, the file must exist, create prompt.
 constexpr std::int32_t kOpenBookmarkFlags = 12292;
 constexpr std::int16_t kOpenBookmarkFilterIndex = 4;
@@ -51,6 +80,17 @@ constexpr std::int16_t kOpenBookmarkMaxFileSize = 2048;
 
 ImportRun::ImportRun(ISiteSink& sink, IImportView& view, platform::WindowHandle owner)
     : m_filter(sink, view), m_view(view), m_owner(owner) {}
+
+template <class Read> auto ImportRun::offWindow(Read&& read) {
+    const auto giveUp = [this] {
+        stopIfClosed();
+        return m_cancelFlag;
+    };
+    using Result = decltype(run::runOffThread(std::forward<Read>(read), giveUp));
+    if (m_cancelFlag)
+        return Result();
+    return run::runOffThread(std::forward<Read>(read), giveUp);
+}
 
 void ImportRun::Press() {
     Procedure proc(QStringLiteral("frmMain cmdBookmarksGO_Click"));
@@ -334,13 +374,17 @@ void ImportRun::NS_Add(bool netscape) {
         }
         proc.at(130);
         // The browser's own bookmarks, where today's browsers of its line keep them.
-        const QString own = netscape ? findPlacesDatabase() : findOperaBookmarkFile();
-        if (!own.isEmpty()) {
+        const std::optional<QString> own = offWindow([netscape](std::stop_token) {
+            return netscape ? findPlacesDatabase() : findOperaBookmarkFile();
+        });
+        if (!own)
+            return;
+        if (!own->isEmpty()) {
             proc.at(140);
             if (netscape)
-                Places_GetUrls(own, Found::InHome);
+                Places_GetUrls(*own, Found::InHome);
             else
-                Chromium_GetUrls(own, Found::InHome, {});
+                Chromium_GetUrls(*own, Found::InHome, {});
             processCollected();
             return;
         }
@@ -368,7 +412,11 @@ void ImportRun::Chromium_Add() {
     Procedure proc(QStringLiteral("frmMain Chromium_Add"));
     proc.run([&] {
         proc.at(110);
-        QStringList files = findChromiumBookmarkFiles();
+        const std::optional<QStringList> installed =
+            offWindow([](std::stop_token) { return findChromiumBookmarkFiles(); });
+        if (!installed)
+            return;
+        QStringList files = *installed;
         Found found = Found::InHome;
         if (files.isEmpty()) {
             proc.at(120);
@@ -383,7 +431,7 @@ void ImportRun::Chromium_Add() {
         proc.at(130);
         QSet<QString> earlier;
         for (const QString& file : files)
-            earlier.unite(Chromium_GetUrls(file, found, earlier));
+            earlier = Chromium_GetUrls(file, found, earlier);
         proc.at(140);
         processCollected();
     });
@@ -393,36 +441,50 @@ void ImportRun::Places_GetUrls(const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain Places_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        QList<Bookmark> bookmarks = readPlacesDatabase(path, found);
+        std::optional<QList<Bookmark>> bookmarks = offWindow([path, found](std::stop_token stop) {
+            return readPlacesDatabase(path, found, {}, std::move(stop));
+        });
         proc.at(120);
-        for (Bookmark& bookmark : bookmarks)
-            collect(std::move(bookmark));
+        if (bookmarks)
+            collectAll(*std::move(bookmarks));
     });
 }
 
 QSet<QString> ImportRun::Chromium_GetUrls(const QString& path, Found found,
                                           const QSet<QString>& earlier) {
-    QSet<QString> read;
+    QSet<QString> seen = earlier;
     Procedure proc(QStringLiteral("frmMain Chromium_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        QList<Bookmark> bookmarks = readChromiumBookmarks(path, found);
+        std::optional<Unseen> unseen = offWindow([path, found, earlier](std::stop_token stop) {
+            Unseen read{readChromiumBookmarks(path, found, std::move(stop)), earlier};
+            if (!earlier.isEmpty())
+                read.bookmarks.removeIf(
+                    [&](const Bookmark& bookmark) { return earlier.contains(bookmark.url); });
+            for (const Bookmark& bookmark : read.bookmarks)
+                read.seen.insert(bookmark.url);
+            return read;
+        });
         proc.at(120);
-        for (Bookmark& bookmark : bookmarks) {
-            if (earlier.contains(bookmark.url))
-                continue;
-            read.insert(bookmark.url);
-            collect(std::move(bookmark));
-        }
+        if (!unseen)
+            return;
+        collectAll(std::move(unseen->bookmarks));
+        seen = std::move(unseen->seen);
     });
-    return read;
+    return seen;
 }
 
-void ImportRun::collect(Bookmark&& bookmark) {
-    if (m_items.size() >= kMaxCount)
+void ImportRun::collectAll(QList<Bookmark>&& bookmarks) {
+    if (bookmarks.isEmpty())
+        return;
+    if (bookmarks.size() > kMaxCount - m_items.size())
         throw err::error(err::Overflow);
-    m_items.append(std::move(bookmark.url));
-    m_names.append(std::move(bookmark.name));
+    m_items.reserve(m_items.size() + bookmarks.size());
+    m_names.reserve(m_names.size() + bookmarks.size());
+    for (Bookmark& bookmark : bookmarks) {
+        m_items.append(std::move(bookmark.url));
+        m_names.append(std::move(bookmark.name));
+    }
     m_bookmarkTotal = countOf(m_items);
     m_view.showTotalBookmarks(m_bookmarkTotal);
 }
@@ -431,13 +493,24 @@ void ImportRun::NS_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain NS_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        const QByteArray content = readBrowserFile(path, found);
+        const std::optional<QByteArray> content =
+            offWindow([path, found](std::stop_token) { return readBrowserFile(path, found); });
+        if (!content)
+            return;
         proc.at(120);
-        if (collect)
-            collectNetscapeLinks(content,
-                                 [this](Bookmark&& link) { this->collect(std::move(link)); });
-        else if (firstNetscapeLink(content))
+        if (collect) {
+            std::optional<Gathered> gathered = offWindow(
+                [content](std::stop_token) { return gather(*content, collectNetscapeLinks); });
+            if (!gathered)
+                return;
+            collectAll(std::move(gathered->bookmarks));
+            if (gathered->failure)
+                std::rethrow_exception(gathered->failure);
+        } else if (offWindow([content](std::stop_token) {
+                       return firstNetscapeLink(*content).has_value();
+                   }).value_or(false)) {
             processCollected();
+        }
     });
 }
 
@@ -445,13 +518,24 @@ void ImportRun::Opera_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain Opera_GetUrls"));
     proc.run([&] {
         proc.at(110);
-        const QByteArray content = readBrowserFile(path, found);
+        const std::optional<QByteArray> content =
+            offWindow([path, found](std::stop_token) { return readBrowserFile(path, found); });
+        if (!content)
+            return;
         proc.at(120);
-        if (collect)
-            collectOperaEntries(content,
-                                [this](Bookmark&& entry) { this->collect(std::move(entry)); });
-        else if (hasOperaEntry(content))
+        if (collect) {
+            std::optional<Gathered> gathered = offWindow(
+                [content](std::stop_token) { return gather(*content, collectOperaEntries); });
+            if (!gathered)
+                return;
+            collectAll(std::move(gathered->bookmarks));
+            if (gathered->failure)
+                std::rethrow_exception(gathered->failure);
+        } else if (offWindow([content](std::stop_token) {
+                       return hasOperaEntry(*content);
+                   }).value_or(false)) {
             processCollected();
+        }
     });
 }
 

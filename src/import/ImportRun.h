@@ -20,7 +20,8 @@ class IImportView;
 // The import's state and procedures, owned by the main window for as long as it lives. The
 // window's button handler calls Press; everything the run shows goes through the view.
 //
-// Each procedure reports its own failures through the ErrorHandler and returns normally.
+// Each procedure reports its own failures through the ErrorHandler and returns normally. The
+// browsers' files are read off the window's thread (see offWindow); everything else runs on it.
 class ImportRun {
 public:
     ImportRun(ISiteSink& sink, IImportView& view, platform::WindowHandle owner = 0);
@@ -68,7 +69,7 @@ public:
     // browser left out of those read after it; the file the user chooses when none is there.
     void Chromium_Add();
     // Collect the bookmarks of a places database, or of a Chromium "Bookmarks" file leaving
-    // out the URLs in `earlier`; the latter returns the URLs it read.
+    // out the URLs in `earlier`; the latter returns `earlier` with the URLs it read.
     void Places_GetUrls(const QString& path, Found found);
     QSet<QString> Chromium_GetUrls(const QString& path, Found found, const QSet<QString>& earlier);
 
@@ -96,7 +97,12 @@ private:
     void abortFromWindow();
     // A window closed during a run stops it before its next bookmark.
     void stopIfClosed();
-    void collect(Bookmark&& bookmark);
+    // Reads a browser's files on a worker thread while the window keeps answering (the run's
+    // progress shown, Abort working); nothing once the user aborted or closed the window
+    // meanwhile. A failure of the reading is thrown here, for the procedure to report.
+    template <class Read> auto offWindow(Read&& read);
+    // Appends the bookmarks of one file to the collections and shows their total.
+    void collectAll(QList<Bookmark>&& bookmarks);
     // The Open dialog for a bookmark file of the browser; the chosen path, or empty.
     QString askForBookmarkFile(Browser browser);
     void processCollected();

@@ -10,7 +10,8 @@
 namespace fp::bookmarks {
 
 // What the main window shows of an import run. The run calls these on the window's thread;
-// processEvents and the waits of the hosts store are where an Abort press can arrive. Its
+// processEvents, the waits of the hosts store and the waits for a browser's files being read
+// on a worker are where an Abort press can arrive. Its
 // status line (progress) is lblAdding: "Preparing ...", "Adding: " and the host, or
 // "Adding Startpage: " and the page.
 class IImportView : public run::RunView {

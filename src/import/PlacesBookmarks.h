@@ -6,16 +6,33 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <stop_token>
+
 namespace fp::bookmarks {
+
+// The bounds of one reading of a places database. A heavy user's store holds some ten thousand
+// entries; Firefox itself grows slow long before a hundred thousand.
+struct PlacesBounds {
+    // Entries of moz_bookmarks: bookmarks, folders, separators and tags together.
+    qint64 entries = 500'000;
+    // For the whole reading, from the opening of the file.
+    std::chrono::milliseconds time{30'000};
+};
 
 // The bookmarks of a Mozilla places database (places.sqlite) in the order the browser shows
 // them: the bookmarks menu, the toolbar, the other bookmarks, the mobile bookmarks, each
 // depth first by position. Folders, separators, tags and "place:" queries are not
 // bookmarks. The database is read as it stands on disk, never locked, so a running browser
-// is not disturbed (and what it has not yet written back is not seen).
+// is not disturbed (and what it has not yet written back is not seen). Once `stop` is
+// requested the reading ends early with what it has.
 //
-// fp::RuntimeError naming the path when the file cannot be opened or is not a places
-// database (321), and when its bookmarks hold more than kMaxBrowserFileBytes of text.
-QList<Bookmark> readPlacesDatabase(const QString& path, Found found);
+// fp::RuntimeError naming the path: 321 when the file cannot be opened or is not a places
+// database, whose moz_bookmarks and moz_places are tables of its own (a view there could
+// yield rows without end); 75 when it holds more entries than the bounds allow, more than
+// kMaxBrowserFileBytes of bookmark text, or takes longer than their time; 7 when SQLite would
+// need more memory than it may have.
+QList<Bookmark> readPlacesDatabase(const QString& path, Found found,
+                                   const PlacesBounds& bounds = {}, std::stop_token stop = {});
 
 } // namespace fp::bookmarks

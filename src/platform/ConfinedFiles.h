@@ -25,6 +25,9 @@ public:
     // Every byte, or nothing when the file holds more than `limit` bytes (counted while
     // reading, so a file that grows meanwhile is refused too).
     std::optional<QByteArray> readUpTo(qint64 limit);
+    // Reads on from where the last read ended, at most `capacity` bytes into `buffer`: how many
+    // were read, 0 at the end of the file. fp::RuntimeError for a read error.
+    qsizetype read(char* buffer, qsizetype capacity);
 
 private:
     FileHandle m_handle;

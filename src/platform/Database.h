@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 // SQLite database files read as they stand, for another program's data such as a browser's
 // bookmarks.
@@ -24,18 +26,32 @@ private:
     void* m_statement;
 };
 
+// The most memory SQLite may take in this program, which uses it only to read other programs'
+// databases: past it a statement fails as out of memory (7).
+inline constexpr qint64 kDatabaseHeapBytes = 64LL * 1024 * 1024;
+
 // A database opened read-only as a file that nothing changes: no lock is taken and no journal
 // is read, so a program that holds the database locked (a running browser) is neither waited
-// for nor disturbed. The schema's own functions and triggers are not trusted. Failures are
-// fp::RuntimeError naming the path: 321 for a file that is not a database, is damaged or lacks
-// what a query asks for; 7 out of memory; 57 a read error; 75 a file that cannot be opened.
+// for nor disturbed. The schema's own functions and triggers are not trusted, temporary data is
+// kept in memory (within kDatabaseHeapBytes), and everything done on the connection must end
+// within the time given when it was opened. Failures are fp::RuntimeError naming the path: 321
+// for a file that is not a database, is damaged or lacks what a query asks for; 7 out of
+// memory; 57 a read error; 75 a file that cannot be opened, or a statement still running when
+// the time is up.
 class ReadOnlyDatabase {
 public:
-    // `shownAs` names the file in failures (the path when empty).
-    explicit ReadOnlyDatabase(const QString& path, const QString& shownAs = {});
+    // `shownAs` names the file in failures (the path when empty). Once `stop` is requested, a
+    // statement under way ends early, as if its `row` had stopped it.
+    ReadOnlyDatabase(const QString& path, const QString& shownAs, std::chrono::milliseconds time,
+                     std::stop_token stop = {});
     ~ReadOnlyDatabase();
     ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
     ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+
+    // What the database holds under a name, as SQLite understood its schema: "table" for a
+    // table of its own, else "view", "virtual" (a virtual table) or "shadow" (a virtual
+    // table's own), whose rows may come from anywhere; empty for nothing.
+    QString kindOf(const char* name);
 
     // Runs one statement and hands on each row of its result in turn; `row` returns false to
     // stop early.

@@ -16,19 +16,10 @@ void PrintTo(const Bookmark& bookmark, std::ostream* out);
 namespace {
 
 using Bookmarks = QList<Bookmark>;
+using test::failureOf;
 
 Bookmark bm(const char* url, const char* name) {
     return {QString::fromUtf8(url), QString::fromUtf8(name)};
-}
-
-// The failure number of a call that must fail, and its description.
-template <class Call> std::pair<int, QString> failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const RuntimeError& failure) {
-        return {failure.number(), failure.description()};
-    }
-    return {0, {}};
 }
 
 class BrowserBookmarksTest : public fp::test::ProgramFixture {
@@ -189,6 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
                          {"type": "separator", "url": "http://sep.de/"}, {"url": "http://x.de/"},
                          {"type": "url", "url": "http://kept.de/"}, 7, null]}}})",
                      {bm("http://kept.de/", "")}},
+        DocumentCase{
+            "only a folder's children count, whichever key comes first",
+            R"({"roots": {"other": {"children": [
+                         {"children": [{"type": "url", "url": "http://inner.de/"}],
+                          "type": "url", "url": "http://outer.de/", "name": "outer"},
+                         {"children": [{"type": "url", "url": "http://untyped.de/"}]},
+                         {"type": "folder", "children": {"a": {"type": "url",
+                          "url": "http://not-a-list.de/"}}},
+                         {"name": "last", "children": [{"type": "url", "url": "http://a.de/"},
+                          {"type": "folder", "children": [{"url": "http://b.de/",
+                          "type": "url"}]}], "type": "folder"}]}}})",
+            {bm("http://outer.de/", "outer"), bm("http://a.de/", ""), bm("http://b.de/", "")}},
+        DocumentCase{"a field that is no string reads empty",
+                     R"({"roots": {"other": {"children": [
+                         {"type": "url", "url": {"x": "http://object.de/"}},
+                         {"type": "url", "url": ["http://list.de/"]},
+                         {"type": "url", "url": "http://named.de/", "name": ["a", "b"]},
+                         {"type": ["url"], "url": "http://untyped.de/"}]}}})",
+                     {bm("http://named.de/", "")}},
+        DocumentCase{"a root only at the top of the document",
+                     R"({"other": {"roots": {"other": {"children": [{"type": "url",
+                         "url": "http://deep.de/"}]}}}, "roots": {"synced": {"children": [
+                         {"type": "url", "url": "http://top.de/"}]}}})",
+                     {bm("http://top.de/", "")}},
         DocumentCase{"a document without roots", R"({"version": 1})", {}},
         DocumentCase{"an array", "[1, 2, 3]", {}}));
 

@@ -2,6 +2,7 @@
 
 #include "import/ImportView.h"
 #include "import/SiteSink.h"
+#include "platform/RuntimeError.h"
 #include "support/ProgramFixture.h"
 #include "support/ShellSupport.h"
 
@@ -123,6 +124,16 @@ inline QStringList percentages(const QStringList& captions) {
         shares.append(caption.mid(open + 1, percent - open - 1));
     }
     return shares;
+}
+
+// The failure number of a call that must fail, and its description; 0 when it did not fail.
+template <class Call> std::pair<int, QString> failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const RuntimeError& failure) {
+        return {failure.number(), failure.description()};
+    }
+    return {0, {}};
 }
 
 // A path of the test data's bookmark files.

@@ -197,6 +197,59 @@ INSTANTIATE_TEST_SUITE_P(
                       DuringRunCase{"the window closed, which ends the run without a message",
                                     [](ui::frmMain& w) { w.close(); }, "", "", ""}));
 
+// What the user does as soon as the button offers "Abort": the browser's store is being read
+// then, and the window answers meanwhile.
+class DuringTheReadTest : public BrowserImportTest,
+                          public ::testing::WithParamInterface<DuringRunCase> {};
+
+TEST_P(DuringTheReadTest, EndsTheRunBeforeAnyBookmarkIsAdded) {
+    const DuringRunCase& c = GetParam();
+    makeFirefoxProfile(sandbox.home());
+    makeChromiumProfile(sandbox.home());
+    int acts = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (child<controls::XDWButton>("cmdBookmarksGO")->caption() != QLatin1String("Abort"))
+            return;
+        user.stop();
+        ++acts;
+        c.act(*window);
+    });
+    user.start(0);
+    child<QRadioButton>(c.title[0] == 'C' ? "optChromium" : "optNetscape")->click();
+    std::optional<ModalAnswers> answers;
+    if (*c.closingDialog != '\0')
+        answers.emplace(QStringLiteral("cmdOK"), QLatin1String(c.closingDialog));
+    window->cmdBookmarksGO_Click(); // any other dialog fails the test
+
+    EXPECT_EQ(acts, 1);
+    if (answers) {
+        ASSERT_TRUE(answers->finished());
+        ASSERT_EQ(answers->seen().size(), 1);
+        EXPECT_EQ(answers->seen().at(0).text(QLatin1String(c.closingLabel)),
+                  QLatin1String(c.closingText));
+    }
+    EXPECT_EQ(hosts(), "");
+    EXPECT_EQ(network.lookups, QStringList());
+    EXPECT_EQ(child<controls::XDWButton>("cmdBookmarksGO")->caption(), QStringLiteral("GO"));
+    EXPECT_EQ(window->windowTitle(), bookmarks::standardCaption());
+    EXPECT_FALSE(windowBusy());
+    EXPECT_EQ(errorReports(), 0) << lastErrorText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Acts, DuringTheReadTest,
+    ::testing::Values(DuringRunCase{"Firefox: GO, which reads Abort",
+                                    [](ui::frmMain& w) { w.cmdBookmarksGO_Click(); }, "frmInfo",
+                                    "lblInfo", "Cancelled At Users Request."},
+                      DuringRunCase{"Chromium: GO, which reads Abort",
+                                    [](ui::frmMain& w) { w.cmdBookmarksGO_Click(); }, "frmInfo",
+                                    "lblInfo", "Cancelled At Users Request."},
+                      DuringRunCase{"Firefox: the window closed, which ends the run quietly",
+                                    [](ui::frmMain& w) { w.close(); }, "", "", ""},
+                      DuringRunCase{"Chromium: the window closed, which ends the run quietly",
+                                    [](ui::frmMain& w) { w.close(); }, "", "", ""}));
+
 // A browser's file that is not read does not stop the run: the user is told why, and the
 // other browsers' bookmarks are added.
 struct HostileFileCase {
@@ -262,6 +315,47 @@ INSTANTIATE_TEST_SUITE_P(
                             writeWithFolders(path, R"({"roots": {"bookmark_bar": {"children": [)");
                         },
                         "is damaged"}));
+
+TEST_F(BrowserImportTest, OtherRunsAskedForWhileTheStoreIsReadStartNothing) {
+    makeFirefoxProfile(sandbox.home());
+    network.addresses.insert(QStringLiteral("typed.com"), {192, 0, 2, 9});
+    txtURL()->setText(QStringLiteral("typed.com"));
+    bool asked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (child<controls::XDWButton>("cmdBookmarksGO")->caption() != QLatin1String("Abort"))
+            return;
+        user.stop();
+        asked = true;
+        EXPECT_TRUE(windowBusy());
+        window->cmdSingleOK_Click(); // any dialog of its own fails the test
+        window->mnuRefreshAll_Click();
+    });
+    user.start(0);
+
+    EXPECT_EQ(runWith("optNetscape"), QStringLiteral("All Bookmarks Have Been Processed."));
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(hosts(), kFirefoxEntries);
+    EXPECT_FALSE(network.lookups.contains(QStringLiteral("typed.com")));
+    EXPECT_EQ(errorReports(), 0) << lastErrorText().toStdString();
+}
+
+TEST_F(BrowserImportTest, AFirefoxStoreMadeToHangTheReaderIsReportedAndTheRunEnds) {
+    const QString places = makeFirefoxProfile(sandbox.home());
+    makeDatabase(places, kEndlessBookmarksView);
+
+    EXPECT_EQ(runWith("optNetscape"), QStringLiteral("All Bookmarks Have Been Processed."));
+
+    EXPECT_EQ(errorReports(), 1);
+    const QString report = lastErrorText();
+    EXPECT_TRUE(report.contains(QLatin1String("frmMain Places_GetUrls"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(places + QStringLiteral(" is not a places database (moz_bookmarks "
+                                                        "is a view, not a table)")))
+        << report.toStdString();
+    EXPECT_EQ(hosts(), "");
+    EXPECT_FALSE(windowBusy());
+}
 
 TEST_F(BrowserImportTest, TheChromiumOptionIsTheFourthInTheKeyboardOrder) {
     QWidget* opera = child("optOpera");

@@ -96,6 +96,47 @@ inline void makePlacesDatabase(const QString& path, const char* content = kPlace
     connection.exec(content);
 }
 
+// A store made to hang its reader: moz_bookmarks is a view over a query without end, whose
+// rows carry no text.
+inline constexpr char kEndlessBookmarksView[] =
+    "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
+    "CREATE VIEW moz_bookmarks AS WITH RECURSIVE n(id) AS (SELECT 10 UNION ALL SELECT id + 1 "
+    "FROM n) SELECT id, 1 AS type, NULL AS fk, 2 AS parent, id AS position, NULL AS title, "
+    "'g' || id AS guid FROM n;";
+
+// Builds a database from the given statements alone.
+inline void makeDatabase(const QString& path, const char* statements) {
+    QFile::remove(path);
+    SqliteConnection connection(path);
+    connection.exec(statements);
+}
+
+// A places database of many bookmarks, as a browser's user keeps them: a folder in the menu
+// for every 50 bookmarks, each holding its bookmarks in reverse order of their ids, the site
+// "www.siteN" followed by `domain`. Made by SQLite itself, so that millions of rows are quick.
+inline void makeLargePlacesDatabase(const QString& path, int bookmarks,
+                                    const QByteArray& domain = ".example.com") {
+    const QByteArray n = QByteArray::number(bookmarks);
+    const QByteArray folders = QByteArray::number((bookmarks + 49) / 50);
+    makePlacesDatabase(
+        path, ("BEGIN;"
+               "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'),"
+               " (2, 2, NULL, 1, 0, 'menu', 'menu________');"
+               "WITH RECURSIVE f(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM f WHERE i + 1 < " +
+               folders +
+               ") INSERT INTO moz_bookmarks SELECT 10 + i, 2, NULL, 2, i, 'Folder', 'f' || i "
+               "FROM f;"
+               "WITH RECURSIVE b(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM b WHERE i + 1 < " +
+               n + ") INSERT INTO moz_places SELECT i, 'https://www.site' || i || '" + domain +
+               "/path/page.html?ref=bookmarks', 'Site' FROM b;"
+               "INSERT INTO moz_bookmarks SELECT 10 + " +
+               folders +
+               " + id, 1, id, 10 + id / 50, 49 - id % 50, 'Site ' || id || ' - a page with a "
+               "title', 'b' || id FROM moz_places;"
+               "COMMIT;")
+                  .constData());
+}
+
 // A profiles.ini of two profiles, the second one the default of an install section while
 // the first is marked as the default of old.
 inline constexpr char kProfilesIni[] = "[Profile1]\r\n"
@@ -188,6 +229,32 @@ inline constexpr char kChromiumBookmarks[] = R"({
    "version": 1
 }
 )";
+
+// A Chromium "Bookmarks" document of many bookmarks, as a browser's user keeps them: a folder
+// every 50 bookmarks, three levels deep, the site "www.siteN" followed by `domain`. About 230
+// bytes a bookmark.
+inline QByteArray chromiumDocument(int bookmarks, const QByteArray& domain = ".example.com") {
+    QByteArray children;
+    for (int i = 0; i < bookmarks; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 50 == 0)
+            children += QByteArray(i == 0 ? "" : "]}]}]},") + R"({"type": "folder", "name": "A)" +
+                        n +
+                        R"(", "children": [{"type": "folder", "name": "B", "children": [)"
+                        R"({"type": "folder", "name": "C", "children": [)";
+        else
+            children += ',';
+        children += R"({"date_added": "13300000000000000", "guid": "g)" + n + R"(", "id": ")" + n +
+                    R"(", "name": "Site )" + n +
+                    R"( - a page with a title", "type": "url", "url": "https://www.site)" + n +
+                    domain + R"(/path/page.html?ref=bookmarks"})";
+    }
+    if (bookmarks > 0)
+        children += "]}]}]}";
+    return R"({"checksum": "0", "roots": {"bookmark_bar": {"children": [)" + children +
+           R"(], "type": "folder"}, "other": {"children": [], "type": "folder"}, "synced": )"
+           R"({"children": [], "type": "folder"}}, "version": 1})";
+}
 
 // Makes a Chromium-family browser's profile below the home folder with the document above;
 // returns the path of its "Bookmarks".

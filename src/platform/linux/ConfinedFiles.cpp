@@ -90,6 +90,13 @@ std::optional<QByteArray> OpenedFile::readUpTo(qint64 limit) {
     }
 }
 
+qsizetype OpenedFile::read(char* buffer, qsizetype capacity) {
+    const qsizetype got = posix::readFull(m_handle.get(), buffer, capacity);
+    if (got < 0)
+        throw err::fromErrno(errno);
+    return got;
+}
+
 OpenedFile openInside(const QString& path, const QString& folder) {
     const FileHandle found = findRegular(path);
     const QString place = realPlace(found.get(), path);

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace fp::platform::database {
 
 namespace {
@@ -39,15 +41,63 @@ QByteArray immutableUri(const QString& path) {
     return "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro&immutable=1";
 }
 
+// How many virtual-machine steps a statement takes between two looks at the clock and at the
+// stop: a fraction of a millisecond.
+constexpr int kProgressSteps = 1000;
+
+QString spanText(std::chrono::milliseconds time) {
+    return time.count() % 1000 == 0 ? QStringLiteral("%1 seconds").arg(time.count() / 1000)
+                                    : QStringLiteral("%1 ms").arg(time.count());
+}
+
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
 } // namespace
 
 struct ReadOnlyDatabase::Connection {
     sqlite3* handle = nullptr;
     QString path;
+    std::chrono::milliseconds time{};
+    std::chrono::steady_clock::time_point deadline;
+    std::stop_token stop;
+    bool timedOut = false;
 
     ~Connection() { sqlite3_close_v2(handle); }
 
+    // Asked by SQLite as a statement runs: non-zero interrupts it.
+    static int onProgress(void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        if (connection->stop.stop_requested())
+            return 1;
+        if (std::chrono::steady_clock::now() < connection->deadline)
+            return 0;
+        connection->timedOut = true;
+        return 1;
+    }
+
+    // A statement interrupted by a stop ends as if its caller had stopped it.
+    bool stopped(int code) const { return code == SQLITE_INTERRUPT && !timedOut; }
+
+    Statement prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        const int prepared = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+        if (prepared != SQLITE_OK)
+            fail(prepared);
+        return Statement(statement, sqlite3_finalize);
+    }
+
     [[noreturn]] void fail(int code) const {
+        if (timedOut)
+            throw RuntimeError(
+                err::PathFileAccessError,
+                QStringLiteral("%1: %2 takes longer than %3 to read and is not read")
+                    .arg(err::description(err::PathFileAccessError), path, spanText(time)));
+        if ((code & 0xff) == SQLITE_NOMEM)
+            throw RuntimeError(err::OutOfMemory,
+                               QStringLiteral("%1: %2 needs more than %3 MB of memory to read and "
+                                              "is not read")
+                                   .arg(err::description(err::OutOfMemory), path)
+                                   .arg(kDatabaseHeapBytes / (1024 * 1024)));
         const QString reason = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
                                       : QString::fromUtf8(sqlite3_errstr(code));
         throw RuntimeError(
@@ -74,9 +124,15 @@ qint64 Row::bytes(int column) const {
     return sqlite3_column_bytes(statementOf(m_statement), column);
 }
 
-ReadOnlyDatabase::ReadOnlyDatabase(const QString& path, const QString& shownAs)
+ReadOnlyDatabase::ReadOnlyDatabase(const QString& path, const QString& shownAs,
+                                   std::chrono::milliseconds time, std::stop_token stop)
     : m_connection(new Connection) {
+    static std::once_flag heapBounded;
+    std::call_once(heapBounded, [] { sqlite3_hard_heap_limit64(kDatabaseHeapBytes); });
     m_connection->path = shownAs.isEmpty() ? path : shownAs;
+    m_connection->time = time;
+    m_connection->deadline = std::chrono::steady_clock::now() + time;
+    m_connection->stop = std::move(stop);
     const int opened =
         sqlite3_open_v2(immutableUri(path).constData(), &m_connection->handle,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -85,21 +141,35 @@ ReadOnlyDatabase::ReadOnlyDatabase(const QString& path, const QString& shownAs)
     // A file made elsewhere: its views and triggers may not call functions with side effects.
     sqlite3_db_config(m_connection->handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_connection->handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_progress_handler(m_connection->handle, kProgressSteps, &Connection::onProgress,
+                             m_connection.get());
+    // Sorting and temporary indexes stay in memory, within the bound above, never in files.
+    const int temporary =
+        sqlite3_exec(m_connection->handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (temporary != SQLITE_OK)
+        m_connection->fail(temporary);
 }
 
 ReadOnlyDatabase::~ReadOnlyDatabase() = default;
 
+QString ReadOnlyDatabase::kindOf(const char* name) {
+    const Statement statement = m_connection->prepare(
+        "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1 COLLATE NOCASE");
+    sqlite3_bind_text(statement.get(), 1, name, -1, SQLITE_STATIC);
+    const int stepped = sqlite3_step(statement.get());
+    if (stepped == SQLITE_DONE || m_connection->stopped(stepped))
+        return {};
+    if (stepped != SQLITE_ROW)
+        m_connection->fail(stepped);
+    return Row(statement.get()).text(0);
+}
+
 void ReadOnlyDatabase::query(const char* sql, const std::function<bool(const Row&)>& row) {
-    sqlite3_stmt* statement = nullptr;
-    const int prepared = sqlite3_prepare_v2(m_connection->handle, sql, -1, &statement, nullptr);
-    if (prepared != SQLITE_OK)
-        m_connection->fail(prepared);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalizer(statement,
-                                                                          sqlite3_finalize);
-    const Row current(statement);
+    const Statement statement = m_connection->prepare(sql);
+    const Row current(statement.get());
     for (;;) {
-        const int stepped = sqlite3_step(statement);
-        if (stepped == SQLITE_DONE)
+        const int stepped = sqlite3_step(statement.get());
+        if (stepped == SQLITE_DONE || m_connection->stopped(stepped))
             return;
         if (stepped != SQLITE_ROW)
             m_connection->fail(stepped);
