@@ -15,7 +15,9 @@
 namespace fp::test {
 namespace {
 
-// Waits for the modal file dialog, then lets `answer` read and close it.
+// Waits for the modal file dialog, then lets `answer` read and close it. A dialog that is
+// still open after the answer (on a busy machine its folder may still be loading when the
+// choice is checked) is answered again on the next tick.
 void answerFileDialog(std::function<void(QFileDialog&)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
@@ -23,9 +25,11 @@ void answerFileDialog(std::function<void(QFileDialog&)> answer) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != QLatin1String("fileDialog"))
             return;
+        answer(*dialog);
+        if (dialog->isVisible())
+            return;
         poll->stop();
         poll->deleteLater();
-        answer(*dialog);
     });
     poll->start();
 }
