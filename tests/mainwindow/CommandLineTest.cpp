@@ -66,7 +66,7 @@ TEST(CommandLineOptions, ASandboxTheUserMayNotTakeEndsTheStartWithItsReason) {
     ::chmod(folder.constData(), 0700);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(said.starts_with("fleetpath: FLEETPATH_ROOT names " + folder.toStdString() +
-                                 ", which others can write in (mode 0777)"))
+                                 ", which everyone can write in (mode 0777)"))
         << said;
     EXPECT_EQ(
         QDir(sandbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

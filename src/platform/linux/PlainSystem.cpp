@@ -40,19 +40,27 @@ SandboxCheck refused(Verdict verdict, const std::string& folder, const std::stri
                 remedy};
 }
 
+// After a call that failed, with its errno.
 SandboxCheck unexamined(const std::string& folder, const std::string& path) {
+    const int error = errno;
     return refused(Verdict::Unexamined, folder,
-                   "cannot be examined (" + path + ": " + std::strerror(errno) + ")");
+                   "cannot be examined (" + path + ": " + std::strerror(error) + ")");
 }
 
 std::string userText(uid_t user) {
-    return "another user (uid " + std::to_string(user) + ")";
+    return user == 0 ? "root" : "another user (uid " + std::to_string(user) + ")";
 }
 
 std::string modeText(mode_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
+}
+
+// Who else may write in a folder, by its mode.
+std::string writersText(mode_t mode) {
+    return std::string((mode & S_IWOTH) ? "everyone" : "its group") + " can write in (mode " +
+           modeText(mode) + ")";
 }
 
 bool ownedByRootOr(const struct stat& info, unsigned user) {
@@ -111,8 +119,7 @@ std::optional<SandboxCheck> parentRefusal(const std::string& folder, const std::
                            "lies in " + above + ", a folder of " + userText(info.st_uid));
         if (othersMayWrite(info) && !(info.st_mode & S_ISVTX))
             return refused(Verdict::UnsafeParent, folder,
-                           "lies in " + above + ", a folder that others can write (mode " +
-                               modeText(info.st_mode) + ")");
+                           "lies in " + above + ", which " + writersText(info.st_mode));
     }
     return std::nullopt;
 }
@@ -172,8 +179,7 @@ SandboxCheck checkSandbox(std::string_view root, unsigned user) {
     if (info.st_uid != user)
         return refused(Verdict::OwnedByAnother, folder, "belongs to " + userText(info.st_uid));
     if (othersMayWrite(info))
-        return refused(Verdict::WritableByOthers, folder,
-                       "others can write in (mode " + modeText(info.st_mode) + ")",
+        return refused(Verdict::WritableByOthers, folder, writersText(info.st_mode),
                        "Take that right away with: chmod go-w " + folder);
     // The links on the way are resolved once, here; the real path must lead to what was
     // examined.
