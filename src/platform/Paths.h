@@ -8,8 +8,9 @@ namespace fp::platform {
 
 // The folders the program works in. With FLEETPATH_ROOT set, all of them lie inside it.
 // The sandbox is its owner's alone (see plain::checkSandbox): a folder that the running user may
-// not take is refused, by root as by anyone; every program that reads the variable checks it at
-// its start with sandboxRefusal(), and sandboxRoot() throws fp::RuntimeError (70) for it.
+// not take is refused, by root as by anyone. The programs say so at their start
+// (sandboxRefusal()), and sandboxRoot() throws fp::RuntimeError (70) for it, so that no path of
+// the program ever leads into it.
 QString sandboxRoot(); // the sandbox folder's real path, or empty
 // Why the folder FLEETPATH_ROOT names may not be the sandbox, and how to put that right;
 // nothing when it may, or when the variable is not set.

@@ -68,13 +68,22 @@ bool makeStandInPkexec(const QString& bin, QString& reason, const QString& start
     return true;
 }
 
-TEST(CtlHelperRouteTest, AnOrdinaryUserWritesThroughTheHelper) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the stand-in pkexec must be set-user-ID root: run as root";
+// The stand-in pkexec's folder, the ordinary user's own folder, and the layers of the private
+// /etc.
+class CtlHelperRouteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the stand-in pkexec must be set-user-ID root: run as root";
+        ASSERT_TRUE(bin.isValid() && work.isValid() && layers.isValid());
+    }
+
     QTemporaryDir bin;
     QTemporaryDir work;
     QTemporaryDir layers;
-    ASSERT_TRUE(bin.isValid() && work.isValid() && layers.isValid());
+};
+
+TEST_F(CtlHelperRouteTest, AnOrdinaryUserWritesThroughTheHelper) {
     runAsOrdinaryUser(
         work.path(),
         [&] {
@@ -123,13 +132,7 @@ const InterruptedWrite kInterrupted{
 // An ordinary user may not tidy what the write left, so every command says so: a listing shows
 // the file and fails, a change is refused before anything is asked or written; repair puts the
 // file right through the helper, with one authentication.
-TEST(CtlHelperRouteTest, AnOrdinaryUserIsToldOfATornFileAndRepairsItThroughTheHelper) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the stand-in pkexec must be set-user-ID root: run as root";
-    QTemporaryDir bin;
-    QTemporaryDir work;
-    QTemporaryDir layers;
-    ASSERT_TRUE(bin.isValid() && work.isValid() && layers.isValid());
+TEST_F(CtlHelperRouteTest, AnOrdinaryUserIsToldOfATornFileAndRepairsItThroughTheHelper) {
     const QString starts = work.path() + QStringLiteral("/pkexec-starts");
     const auto authentications = [&] { return readFile(starts).count('\n'); };
     runAsOrdinaryUser(

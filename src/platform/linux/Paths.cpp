@@ -39,10 +39,6 @@ QString stateHome() {
     return homeFolder() + QStringLiteral("/.local/state");
 }
 
-} // namespace
-
-namespace {
-
 std::optional<plain::SandboxCheck> sandboxCheck() {
     const QByteArray root = qgetenv("FLEETPATH_ROOT");
     if (root.isEmpty())
