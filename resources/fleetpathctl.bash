@@ -21,7 +21,7 @@ _fleetpathctl() {
     done
 
     if [ -z "$command" ]; then
-        mapfile -t COMPREPLY < <(compgen -W 'list add remove refresh restore --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'list add remove refresh restore repair --help --version' -- "$cur")
         return
     fi
     case $command in
@@ -40,6 +40,7 @@ _fleetpathctl() {
         fi
         ;;
     restore) mapfile -t COMPREPLY < <(compgen -W '--yes --help' -- "$cur") ;;
+    repair) mapfile -t COMPREPLY < <(compgen -W '--help' -- "$cur") ;;
     esac
 }
 

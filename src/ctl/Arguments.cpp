@@ -23,6 +23,7 @@ constexpr std::array kSubCommands{
     SubCommand{"remove", Command::Remove, 0, 1, -1, "HOST"},
     SubCommand{"refresh", Command::Refresh, Json | DryRun, 0, -1, "HOST"},
     SubCommand{"restore", Command::Restore, Yes, 0, 0, ""},
+    SubCommand{"repair", Command::Repair, 0, 0, 0, ""},
 };
 
 struct OptionName {
@@ -95,7 +96,7 @@ Parsed parseArguments(const QStringList& arguments) {
         return {Invocation{}, {}};
     if (arguments.isEmpty())
         return usageError(QStringLiteral("a command is needed (list, add, remove, refresh, "
-                                         "restore); see --help"));
+                                         "restore, repair); see --help"));
     if (arguments.first() == QLatin1String("--version"))
         return {invocationOf(Command::Version), {}};
     const SubCommand* sub = findSubCommand(arguments.first());
@@ -162,6 +163,8 @@ QString helpText() {
         "                                   those that no longer serve their site\n"
         "  restore [--yes]                  put the other list (Hosts.lit) in place of the\n"
         "                                   hosts file, after asking unless --yes\n"
+        "  repair                           put the hosts file right after a change to it\n"
+        "                                   was interrupted (as the program's start does)\n"
         "\n"
         "Options:\n"
         "  -h, --help                       show this help\n"

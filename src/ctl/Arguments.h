@@ -7,7 +7,7 @@
 
 namespace fp::ctl {
 
-enum class Command { Help, Version, List, Add, Remove, Refresh, Restore };
+enum class Command { Help, Version, List, Add, Remove, Refresh, Restore, Repair };
 
 // What the command line asks for.
 struct Invocation {

@@ -6,6 +6,8 @@
 #include "platform/Elevation.h"
 #include "platform/FileReader.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Replacement.h"
 #include "platform/RuntimeError.h"
 #include "sites/HostsFile.h"
 #include "sites/ICMP.h"
@@ -25,6 +27,98 @@ namespace fp::ctl {
 QString fileChangedText() {
     return QStringLiteral("the hosts file was changed by another program while this ran; "
                           "nothing was written");
+}
+
+namespace {
+
+using platform::replacement::Leftovers;
+
+// What an interrupted write left beside the hosts file that this user may not tidy. Where the
+// user may write the file, every read and write tidies first; elsewhere only the helper may,
+// before its first write, and until then the file may be torn.
+Leftovers leftoversBeyondReach() {
+    const QString file = sites::HostsFile::path();
+    if (!platform::elevation().needed(file))
+        return Leftovers::None;
+    return platform::replacement::leftoversOf(file);
+}
+
+bool changesTheFile(const Invocation& invocation) {
+    switch (invocation.command) {
+    case Command::Add:
+    case Command::Remove:
+    case Command::Restore:
+        return true;
+    case Command::Refresh:
+        return !invocation.dryRun;
+    default:
+        return false;
+    }
+}
+
+int carryOut(const Invocation& invocation, Console& console) {
+    switch (invocation.command) {
+    case Command::Help:
+        console.write(helpText().toUtf8());
+        return Success;
+    case Command::Version:
+        console.print(QStringLiteral("fleetpathctl ") + app::versionText());
+        return Success;
+    case Command::List:
+        return list(invocation, console);
+    case Command::Add:
+        return add(invocation, console);
+    case Command::Remove:
+        return remove(invocation, console);
+    case Command::Refresh:
+        return refresh(invocation, console);
+    case Command::Restore:
+        return restore(invocation, console);
+    case Command::Repair:
+        return repair(invocation, console);
+    }
+    return Failure;
+}
+
+// A command on the hosts file, once the sandbox is one the user may take and what an
+// interrupted write left has been told. A command that would change a file that may be torn
+// refuses (what it decided on may be torn too); one that shows it shows it and fails.
+int carryOutOnTheFile(const Invocation& invocation, Console& console) {
+    if (const std::optional<QString> refusal = platform::sandboxRefusal()) {
+        console.error(*refusal);
+        return Failure;
+    }
+    const Leftovers leftovers =
+        invocation.command == Command::Repair ? Leftovers::None : leftoversBeyondReach();
+    if (leftovers == Leftovers::Temporaries)
+        console.error(temporariesLeftText());
+    if (leftovers != Leftovers::InterruptedWrite)
+        return carryOut(invocation, console);
+    if (changesTheFile(invocation)) {
+        console.error(tornFileRefusalText());
+        return Failure;
+    }
+    console.error(tornFileText());
+    carryOut(invocation, console);
+    return Failure;
+}
+
+} // namespace
+
+QString tornFileText() {
+    return QStringLiteral("an earlier change to the hosts file was interrupted and the file may "
+                          "be torn: run \"fleetpathctl repair\" to put it right");
+}
+
+QString tornFileRefusalText() {
+    return QStringLiteral("an earlier change to the hosts file was interrupted and the file may "
+                          "be torn, so nothing was written: run \"fleetpathctl repair\" to put "
+                          "it right first");
+}
+
+QString temporariesLeftText() {
+    return QStringLiteral("an earlier change to the hosts file left temporary files beside it: "
+                          "\"fleetpathctl repair\" removes them");
 }
 
 int list(const Invocation& invocation, Console& console) {
@@ -108,6 +202,15 @@ int restore(const Invocation& invocation, Console& console) {
     return Success;
 }
 
+int repair(const Invocation&, Console&) {
+    // Nothing to put right asks for no password.
+    if (platform::replacement::leftoversOf(sites::HostsFile::path()) ==
+        platform::replacement::Leftovers::None)
+        return Success;
+    sites::HostsFile::repairInterruptedWrite();
+    return Success;
+}
+
 int runCommandLine(const QStringList& arguments, Console& console) {
     const Parsed parsed = parseArguments(arguments);
     if (!parsed.invocation) {
@@ -116,24 +219,9 @@ int runCommandLine(const QStringList& arguments, Console& console) {
     }
     const Invocation& invocation = *parsed.invocation;
     try {
-        switch (invocation.command) {
-        case Command::Help:
-            console.write(helpText().toUtf8());
-            return Success;
-        case Command::Version:
-            console.print(QStringLiteral("fleetpathctl ") + app::versionText());
-            return Success;
-        case Command::List:
-            return list(invocation, console);
-        case Command::Add:
-            return add(invocation, console);
-        case Command::Remove:
-            return remove(invocation, console);
-        case Command::Refresh:
-            return refresh(invocation, console);
-        case Command::Restore:
-            return restore(invocation, console);
-        }
+        if (invocation.command == Command::Help || invocation.command == Command::Version)
+            return carryOut(invocation, console);
+        return carryOutOnTheFile(invocation, console);
     } catch (const RuntimeError& failure) {
         console.error(failure.description());
     }

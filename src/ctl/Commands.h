@@ -15,9 +15,17 @@ int add(const Invocation& invocation, Console& console);
 int remove(const Invocation& invocation, Console& console);
 int refresh(const Invocation& invocation, Console& console);
 int restore(const Invocation& invocation, Console& console);
+int repair(const Invocation& invocation, Console& console);
 
 // The error told when the hosts file changed under a rewrite.
 QString fileChangedText();
+
+// What is told when an interrupted write left beside the hosts file what this user may not
+// tidy: the file may be torn (a command that would change it refuses), or only temporary files
+// of a save are left.
+QString tornFileText();
+QString tornFileRefusalText();
+QString temporariesLeftText();
 
 // The command line from its arguments (without the program's name) to its exit status.
 int runCommandLine(const QStringList& arguments, Console& console);

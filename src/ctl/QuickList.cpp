@@ -103,8 +103,15 @@ QuickOutcome quickList(int argc, const char* const argv[], int out, int err) {
     const std::optional<Listing::Format> format = quickFormat(argc, argv);
     if (!format)
         return QuickOutcome::HandOver;
-    const char* root = std::getenv("FLEETPATH_ROOT");
-    const HostsPlace place = hostsPlace(root ? root : "");
+    std::string folder;
+    if (const char* root = std::getenv("FLEETPATH_ROOT"); root && *root) {
+        // A sandbox the user may not take is the full program's to refuse, with its reason.
+        const platform::plain::SandboxCheck check = platform::plain::checkSandbox(root);
+        if (!check.accepted())
+            return QuickOutcome::HandOver;
+        folder = check.folder;
+    }
+    const HostsPlace place = hostsPlace(folder);
     std::optional<PlainFile> file = PlainFile::openRegular(place.path());
     if (!file || platform::plain::mayHoldLeftoversOf(place.folder, place.name))
         return QuickOutcome::HandOver;

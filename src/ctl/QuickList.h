@@ -14,11 +14,12 @@ enum class QuickOutcome {
 };
 
 // `fleetpathctl list [--json]` without Qt, for the ordinary case only: the command line is
-// exactly that, the hosts file is a regular file (no link), and nothing that an interrupted
-// write left lies beside it. Everything else, every failure before the file is read included,
-// is handed to the full program, which repairs and explains; so the quick listing never says
-// anything the full program would not. A line beyond ASCII, which only the full program can
-// decode, hands it the rest of the listing (ListedSoFar, in the environment).
+// exactly that, a sandbox (FLEETPATH_ROOT) is one the user may take, the hosts file is a regular
+// file (no link), and nothing that an interrupted write left lies beside it. Everything else, every
+// failure before the file is read included, is handed to the full program, which repairs and
+// explains; so the quick listing never says anything the full program would not. A line beyond
+// ASCII, which only the full program can decode, hands it the rest of the listing (ListedSoFar, in
+// the environment).
 QuickOutcome quickList(int argc, const char* const argv[], int out, int err);
 
 // Where the quick listing stopped for a line beyond ASCII: the file, still open on this
@@ -34,7 +35,7 @@ std::string describe(const ListedSoFar& listed);
 // Nothing for a text that describe() did not write.
 std::optional<ListedSoFar> listedSoFar(const char* text);
 
-// Where the hosts file is, from the sandbox root (FLEETPATH_ROOT, may be empty).
+// Where the hosts file is, from the sandbox's folder (empty on the system).
 struct HostsPlace {
     std::string folder;
     std::string name;

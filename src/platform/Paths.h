@@ -2,10 +2,19 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace fp::platform {
 
 // The folders the program works in. With FLEETPATH_ROOT set, all of them lie inside it.
-QString sandboxRoot();      // FLEETPATH_ROOT, or empty
+// The sandbox is its owner's alone (see plain::checkSandbox): a folder that the running user may
+// not take is refused, by root as by anyone. The programs say so at their start
+// (sandboxRefusal()), and sandboxRoot() throws fp::RuntimeError (70) for it, so that no path of
+// the program ever leads into it.
+QString sandboxRoot(); // the sandbox folder's real path, or empty
+// Why the folder FLEETPATH_ROOT names may not be the sandbox, and how to put that right;
+// nothing when it may, or when the variable is not set.
+std::optional<QString> sandboxRefusal();
 QString windowsDirectory(); // /etc, or $FLEETPATH_ROOT/windows; no trailing separator
 // The system's hosts file and the other list beside it. On the system their names are fixed,
 // /etc/hosts (the one name the resolver reads) and /etc/Hosts.lit; inside a sandbox they are

@@ -1,9 +1,9 @@
 #pragma once
 
-// The few system services that fleetpathctl's quick listing needs, without Qt: it starts
-// without loading Qt, whose start alone would take longer than listing a large hosts file. The
-// program's own services (Paths.h, Files.h, Launcher.h) are built on these where they share a
-// rule.
+// The few system services that fleetpathctl's quick listing and the updater need, without Qt:
+// the listing starts without loading Qt, whose start alone would take longer than listing a
+// large hosts file. The program's own services (Paths.h, Files.h, Launcher.h) are built on these
+// where they share a rule.
 
 #include <cstddef>
 #include <optional>
@@ -22,6 +22,31 @@ inline constexpr char kNewContentSuffix[] = ".fleetpath-new";
 // True when the folder holds a leftover of an interrupted replacement of the file `name`, or
 // cannot be read to tell; a set-aside backup ("NAME.fleetpath-kept") is no leftover.
 bool mayHoldLeftoversOf(const std::string& folder, std::string_view name);
+
+// The sandbox that FLEETPATH_ROOT names is its owner's alone, for root as for anyone: the folder
+// itself (a final symbolic link is not followed) must be the user's and writable by nobody
+// else, and no folder above it may let anyone but root and the user replace it: each is owned
+// by root or the user, and writable by others only when sticky (as /tmp is). A folder that does
+// not exist yet is taken when nobody else could make it first. The program then works in the
+// folder's real path, so that no link on the way can be turned elsewhere later.
+struct SandboxCheck {
+    enum class Verdict {
+        Accepted,
+        Link,             // the name is a symbolic link
+        OwnedByAnother,   // another user owns the folder
+        WritableByOthers, // its group or others may write in it
+        OpenToOthers,     // it does not exist, and someone else could make it first
+        UnsafeParent,     // a folder above it is another user's, or others may write in it
+        Unexamined,       // it could not be examined
+    };
+    Verdict verdict = Verdict::Unexamined;
+    std::string folder;  // the folder's real path when it is accepted, else as it was named
+    std::string refusal; // why it is refused and how to put that right; empty when accepted
+    bool accepted() const { return verdict == Verdict::Accepted; }
+};
+// For the user `user` (a user id), or for the running program's effective user.
+SandboxCheck checkSandbox(std::string_view root, unsigned user);
+SandboxCheck checkSandbox(std::string_view root);
 
 // The folder of the running executable.
 std::string executableFolder();

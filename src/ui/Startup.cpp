@@ -6,6 +6,7 @@
 #include "errors/Procedure.h"
 #include "errors/Refusal.h"
 #include "platform/Elevation.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetServices.h"
 #include "ui/CommandLine.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
 
 namespace fp::ui {
@@ -37,6 +39,12 @@ int runFleetpath(int argc, char** argv) {
     const CommandLineRequest request = requestOf(arguments);
     if (request.kind != CommandLineRequest::Run)
         return answerWithoutWindow(request);
+    // Before anything reads or writes a file: the error handler keeps its log in the sandbox.
+    if (const std::optional<QString> refusal = platform::sandboxRefusal()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(app::title().toLower()),
+                     refusal->toLocal8Bit().constData());
+        return 1;
+    }
 
     ErrorHandlerLifetime errorHandler;
     QApplication application(argc, argv);

@@ -6,6 +6,7 @@
 // deleted, and a message is left for the main program to show at its next start.
 
 #include "KeyText.h"
+#include "platform/PlainSystem.h"
 
 #include <sodium.h>
 
@@ -66,9 +67,11 @@ std::string findFile(const std::string& folder, const char* name) {
     return found.empty() ? std::string() : folder + "/" + found;
 }
 
+// Only a sandbox the user may take (their own folder that nobody else can write) lets the
+// variables below stand in for the real ones.
 bool inSandbox() {
     const char* root = std::getenv("FLEETPATH_ROOT");
-    return root && *root;
+    return root && *root && fp::platform::plain::checkSandbox(root).accepted();
 }
 
 bool processRunning(pid_t pid) {

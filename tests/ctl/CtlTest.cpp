@@ -1,15 +1,22 @@
 #include "CtlRun.h"
 #include "platform/RefreshSettings.h"
 #include "platform/Registry.h"
+#include "platform/Replacement.h"
 #include "refresh/Dnsmasq.h"
 #include "refresh/ProbeServers.h"
+#include "support/InterruptedWrite.h"
 #include "support/SandboxRoot.h"
+#include "support/Unprivileged.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fp::test {
 namespace {
@@ -131,6 +138,65 @@ TEST_F(CtlTest, RestoreAsksUnlessTold) {
     SandboxRoot::write(otherList(), "10.0.0.2 again.test\n");
     EXPECT_EQ(ctl({QStringLiteral("restore"), QStringLiteral("--yes")}).status, 0);
     EXPECT_EQ(file(), "10.0.0.2 again.test\n");
+}
+
+// Where the running user may write the file, repair puts right what an interrupted write left
+// itself, at once; with nothing left it does nothing and says nothing.
+TEST_F(CtlTest, RepairPutsATornFileRightDirectly) {
+    const InterruptedWrite interrupted{kSystemLines, entry("192.0.2.1", "a.test") + kSystemLines,
+                                       30};
+    interrupted.leaveAt(hosts());
+    ASSERT_NE(interrupted.torn(), kSystemLines);
+    for (int time = 0; time < 2; ++time) {
+        const CtlRun run = ctl({QStringLiteral("repair")});
+        EXPECT_EQ(run.status, 0) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty())
+            << run.out.constData() << run.err.constData();
+        EXPECT_EQ(file(), kSystemLines);
+        EXPECT_EQ(platform::replacement::leftoversOf(hosts()),
+                  platform::replacement::Leftovers::None);
+    }
+    EXPECT_EQ(ctl({QStringLiteral("repair"), QStringLiteral("now")}).status, 2);
+}
+
+// A sandbox prepared by someone else (or that someone else could change) is refused before
+// anything is read or written: here its hosts file is a link to a file of another's, which
+// would otherwise be listed, have a line appended and lose its write bits.
+TEST(CtlSandboxTest, AFolderAnotherUserPreparedIsRefusedAndItsLinksAreNotFollowed) {
+    QTemporaryDir prepared;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(prepared.isValid() && elsewhere.isValid());
+    const QString victim = elsewhere.path() + QStringLiteral("/theirs");
+    const QByteArray theirs = "10.9.9.9\tvictim.test\n";
+    SandboxRoot::write(victim, theirs);
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0640), 0);
+    ASSERT_TRUE(QDir(prepared.path()).mkpath(QStringLiteral("windows")));
+    ASSERT_TRUE(QFile::link(victim, prepared.path() + QStringLiteral("/windows/Hosts")));
+    // As root, another user's folder; as an ordinary user, a folder everyone may write.
+    const QByteArray folder = QFile::encodeName(prepared.path());
+    if (::geteuid() == 0) {
+        for (const char* path : {"", "/windows", "/windows/Hosts"})
+            ASSERT_EQ(::lchown((folder + path).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    } else {
+        ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FLEETPATH_ROOT"), prepared.path());
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("add"), QStringLiteral("localhost")},
+          QStringList{QStringLiteral("list")}, QStringList{QStringLiteral("repair")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const CtlRun run = runCtl(QStringLiteral(FLEETPATH_CTL), arguments, {}, environment);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+        EXPECT_TRUE(run.err.startsWith("fleetpathctl: FLEETPATH_ROOT names " + folder + ", which "))
+            << run.err.constData();
+        EXPECT_EQ(SandboxRoot::read(victim), theirs);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    ::chmod(folder.constData(), 0700);
 }
 
 void setRefreshSetting(const char* name, const QString& value) {

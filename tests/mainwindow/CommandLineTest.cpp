@@ -1,10 +1,14 @@
 #include "ui/CommandLine.h"
+#include "support/SandboxRoot.h"
 #include "ui/Startup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace fp::ui {
 namespace {
@@ -46,6 +50,29 @@ TEST(CommandLineOptions, OptionsAreAnsweredAndEverythingElseIsTheProgramsOwnLine
 TEST(CommandLineOptions, ARefusalExitsWithAnErrorStatusAndTheOthersWithSuccess) {
     EXPECT_EQ(answerWithoutWindow({Kind::Refuse, QStringLiteral("")}), 2);
     EXPECT_EQ(answerWithoutWindow({Kind::PrintVersion, QStringLiteral("")}), 0);
+}
+
+// A sandbox the user may not take ends the start before anything is read or written (the error
+// log and the instance lock would lie in it), with the reason on the standard error.
+TEST(CommandLineOptions, ASandboxTheUserMayNotTakeEndsTheStartWithItsReason) {
+    test::SandboxRoot sandbox;
+    const QByteArray folder = QFile::encodeName(sandbox.path());
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    char program[] = "fleetpath";
+    char* argv[] = {program, nullptr};
+    ::testing::internal::CaptureStderr();
+    const int status = runFleetpath(1, argv);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::chmod(folder.constData(), 0700);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(said.starts_with("fleetpath: FLEETPATH_ROOT names " + folder.toStdString() +
+                                 ", which everyone can write in (mode 0777)"))
+        << said;
+    EXPECT_EQ(
+        QDir(sandbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{QStringLiteral("home"), QStringLiteral("program"), QStringLiteral("registry"),
+                     QStringLiteral("windows")}));
+    EXPECT_TRUE(QDir(sandbox.program()).isEmpty());
 }
 
 TEST(CommandLineOptions, SiteOnTheLineStillDropsItsFirstCharacter) {

@@ -13,7 +13,9 @@
 #include "support/Unprivileged.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,10 +95,13 @@ private:
 
 class KillRun {
 public:
-    KillRun(QString hosts, QStringList expected, QString work)
+    // `userRoot` is the ordinary user's own sandbox, through which that user's next start sees
+    // the hosts file (a sandbox is its owner's alone: the user may not take root's).
+    KillRun(QString hosts, QStringList expected, QString work, QString userRoot)
         : m_hosts(std::move(hosts)), m_folder(QFileInfo(m_hosts).path()),
           m_expected(std::move(expected)), m_request(work + QStringLiteral("/request")),
-          m_reply(work + QStringLiteral("/reply")), m_owner(statusOf(m_hosts)) {}
+          m_reply(work + QStringLiteral("/reply")), m_userRoot(std::move(userRoot)),
+          m_owner(statusOf(m_hosts)) {}
 
     Tally run(int kills, unsigned seed) {
         std::mt19937 random(seed);
@@ -234,6 +239,7 @@ private:
     void nextStart(Tally& tally, bool edited) {
         const pid_t child = ::fork();
         if (child == 0) {
+            qputenv("FLEETPATH_ROOT", QFile::encodeName(m_userRoot));
             if (::geteuid() == 0 &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(test::kUnprivilegedId) != 0 ||
                  ::setuid(test::kUnprivilegedId) != 0))
@@ -274,6 +280,7 @@ private:
     QStringList m_expected;
     QString m_request;
     QString m_reply;
+    QString m_userRoot;
     struct stat m_owner;
     bool m_failedSave = false;
 };
@@ -299,6 +306,9 @@ void expectNoDamage(const Tally& tally, int kills) {
 class SaveKillTest : public ::testing::Test {
 protected:
     SandboxRoot sandbox;
+    // The ordinary user's own sandbox, whose windows folder is the sandbox's, as /etc is every
+    // user's.
+    QTemporaryDir userRoot;
     QString hosts() const { return sandbox.windows() + QStringLiteral("/Hosts"); }
     unsigned seed = static_cast<unsigned>(std::time(nullptr));
 
@@ -308,6 +318,14 @@ protected:
         // The ordinary user of the next start may look into the folders, not write them.
         for (const QString& folder : {sandbox.path(), sandbox.windows()})
             ::chmod(folder.toUtf8().constData(), 0755);
+        const QString windows = userRoot.path() + QStringLiteral("/windows");
+        ASSERT_TRUE(QFile::link(sandbox.windows(), windows));
+        if (::geteuid() == 0) {
+            for (const QString& path : {userRoot.path(), windows})
+                ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), test::kUnprivilegedId,
+                                   test::kUnprivilegedId),
+                          0);
+        }
         std::printf("seed %u\n", seed);
     }
 };
@@ -315,7 +333,8 @@ protected:
 TEST_F(SaveKillTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWithItsModeAndOwner) {
     test::runInChildProcess([&] {
         const Tally tally =
-            KillRun(hosts(), {QStringLiteral("Hosts")}, sandbox.path()).run(killsPerPath(), seed);
+            KillRun(hosts(), {QStringLiteral("Hosts")}, sandbox.path(), userRoot.path())
+                .run(killsPerPath(), seed);
         expectNoDamage(tally, killsPerPath());
     });
 }
@@ -330,7 +349,7 @@ TEST_F(SaveKillTest, AWriteInPlaceKilledAtAnyMomentIsPutRightAtTheNextStart) {
         [&] {
             const Tally tally =
                 KillRun(hosts(), {QStringLiteral("Hosts"), QStringLiteral("mounted")},
-                        sandbox.path())
+                        sandbox.path(), userRoot.path())
                     .run(killsPerPath(), seed);
             expectNoDamage(tally, killsPerPath());
         },

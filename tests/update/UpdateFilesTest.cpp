@@ -91,10 +91,13 @@ protected:
 
     QString marker() const { return sandbox.path() + QStringLiteral("/marker"); }
 
-    // Runs the updater with the given key; true when it ended by itself.
-    bool runUpdater(const QByteArray& publicKey) {
+    // Runs the updater with the given key (and sandbox, when one is given in place of the
+    // test's); true when it ended by itself.
+    bool runUpdater(const QByteArray& publicKey, const QString& root = {}) {
         QProcess updater;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!root.isEmpty())
+            environment.insert(QStringLiteral("FLEETPATH_ROOT"), root);
         environment.insert(QStringLiteral("FLEETPATH_UPDATE_KEY"),
                            QString::fromLatin1(publicKey.toBase64()));
         environment.insert(QStringLiteral("FLEETPATH_UPDATE_PARENT_PID"), QStringLiteral("0"));
@@ -117,6 +120,19 @@ TEST_F(UpdaterTest, RunsAPatchWhoseSignatureVerifies) {
     ASSERT_TRUE(runUpdater(keys.publicKey));
     EXPECT_EQ(test::SandboxRoot::read(marker()), QByteArray("ran\n"));
     EXPECT_FALSE(QFile::exists(programFile("Update.msg")));
+}
+
+// The key a sandbox may give stands in for the vendor's only in a sandbox its user may take:
+// not in a folder that others can write, where anyone could have put the patch's marker too.
+TEST_F(UpdaterTest, AKeyGivenInASandboxOthersCanWriteIsNotTaken) {
+    sign(patch);
+    const QString shared = sandbox.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_TRUE(runUpdater(keys.publicKey, shared));
+    EXPECT_FALSE(QFile::exists(shared + QStringLiteral("/marker")));
+    EXPECT_TRUE(test::SandboxRoot::read(programFile("Update.msg"))
+                    .startsWith("The update was not installed: "));
 }
 
 enum class Fault {

@@ -1,7 +1,9 @@
 #include "platform/Paths.h"
 
+#include "platform/ErrorNumbers.h"
 #include "platform/Files.h"
 #include "platform/PlainSystem.h"
+#include "platform/RuntimeError.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +39,29 @@ QString stateHome() {
     return homeFolder() + QStringLiteral("/.local/state");
 }
 
+std::optional<plain::SandboxCheck> sandboxCheck() {
+    const QByteArray root = qgetenv("FLEETPATH_ROOT");
+    if (root.isEmpty())
+        return std::nullopt;
+    return plain::checkSandbox(std::string_view(root.constData(), root.size()));
+}
+
 } // namespace
 
 QString sandboxRoot() {
-    return withoutTrailingSeparator(qEnvironmentVariable("FLEETPATH_ROOT"));
+    const std::optional<plain::SandboxCheck> check = sandboxCheck();
+    if (!check)
+        return {};
+    if (!check->accepted())
+        throw RuntimeError(err::PermissionDenied, QString::fromStdString(check->refusal));
+    return QFile::decodeName(QByteArray::fromStdString(check->folder));
+}
+
+std::optional<QString> sandboxRefusal() {
+    const std::optional<plain::SandboxCheck> check = sandboxCheck();
+    if (!check || check->accepted())
+        return std::nullopt;
+    return QString::fromStdString(check->refusal);
 }
 
 QString windowsDirectory() {
