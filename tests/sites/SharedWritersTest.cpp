@@ -8,6 +8,7 @@
 #include "sites/SiteListModel.h"
 #include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,17 +64,8 @@ protected:
         return QStringLiteral("w%1-site%2.example").arg(writer).arg(entry);
     }
 
-private:
-    std::chrono::milliseconds m_wait = platform::HostsWriteLock::wait();
-};
-
-// Two writers adding at once each get every acknowledged entry into the file: a small file
-// takes additions at its end, a large one near its top by a replacement of the whole file.
-TEST_F(SharedWritersTest, TwoWritersAddingAtOnceLoseNothing) {
-    for (const int lines : {20, 1500}) {
-        SCOPED_TRACE(lines);
-        test::SandboxRoot::write(hosts(), test::largeHostsFile(lines, test::LargeHosts::Mixed));
-        constexpr int kEach = 60;
+    // Two writers each add `kEach` entries at once; the number of entries missing afterwards.
+    int missingAfterTwoWriters() const {
         EXPECT_TRUE(inParallel(2, [](int writer) {
             for (int entry = 0; entry < kEach; ++entry)
                 HostsFile::append(QStringLiteral("192.0.2.%1").arg(writer + 1),
@@ -84,8 +76,34 @@ TEST_F(SharedWritersTest, TwoWritersAddingAtOnceLoseNothing) {
         for (int writer = 0; writer < 2; ++writer)
             for (int entry = 0; entry < kEach; ++entry)
                 missing += !content.contains('\t' + hostOf(writer, entry).toUtf8() + '\t');
-        EXPECT_EQ(missing, 0);
+        return missing;
     }
+    static constexpr int kEach = 60;
+
+private:
+    std::chrono::milliseconds m_wait = platform::HostsWriteLock::wait();
+};
+
+// Two writers adding at once each get every acknowledged entry into the file: a small file
+// takes additions at its end, a large one near its top by a replacement of the whole file.
+TEST_F(SharedWritersTest, TwoWritersAddingAtOnceLoseNothing) {
+    for (const int lines : {20, 1500}) {
+        SCOPED_TRACE(lines);
+        test::SandboxRoot::write(hosts(), test::largeHostsFile(lines, test::LargeHosts::Mixed));
+        EXPECT_EQ(missingAfterTwoWriters(), 0);
+    }
+}
+
+// The same where the file is a mount point that cannot be renamed over (a container's
+// /etc/hosts): every large addition is written in place under its journal.
+TEST_F(SharedWritersTest, TwoWritersAddingAtOnceToABindMountedFileLoseNothing) {
+    const QString source = sandbox.path() + QStringLiteral("/mounted-hosts");
+    test::SandboxRoot::write(source, test::largeHostsFile(1500, test::LargeHosts::Mixed));
+    test::SandboxRoot::write(hosts(), {});
+    test::runInChildProcess([&] { EXPECT_EQ(missingAfterTwoWriters(), 0); },
+                            [&](QString& reason) {
+                                return test::bindOverInOwnMountNamespace(source, hosts(), reason);
+                            });
 }
 
 // A save decided on content the file no longer holds is refused, whichever writer changed it
