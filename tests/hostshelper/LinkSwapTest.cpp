@@ -16,14 +16,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <linux/fs.h>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -116,10 +116,11 @@ private:
 // undone, so that every later request meets the file as it was.
 class UserFile {
 public:
-    explicit UserFile(QByteArray path) : m_path(std::move(path)), m_seen(statusOf(m_path)) {}
+    explicit UserFile(QByteArray path)
+        : m_path(std::move(path)), m_seen(statusOf(m_path.constData())) {}
     // True when the file was written since the last look.
     bool putBackWhenWritten() {
-        const struct stat now = statusOf(m_path);
+        const struct stat now = statusOf(m_path.constData());
         if (now.st_ino == m_seen.st_ino && now.st_ctim.tv_sec == m_seen.st_ctim.tv_sec &&
             now.st_ctim.tv_nsec == m_seen.st_ctim.tv_nsec)
             return false;
@@ -129,16 +130,11 @@ public:
             ::fchmod(fd, 0644);
             ::close(fd);
         }
-        m_seen = statusOf(m_path);
+        m_seen = statusOf(m_path.constData());
         return true;
     }
 
 private:
-    static struct stat statusOf(const QByteArray& path) {
-        struct stat info {};
-        ::lstat(path.constData(), &info);
-        return info;
-    }
     QByteArray m_path;
     struct stat m_seen;
 };
@@ -174,9 +170,8 @@ private:
         }
         const QByteArray now =
             regularContent(kHosts).value_or(regularContent(kSwapped).value_or(QByteArray()));
-        m_pending = request::encode({Operation::Save,
-                                     kContent,
-                                     {now.size(), platform::ContentDigest::of(now)}})
+        m_pending = request::encode(
+                        {Operation::Save, kContent, {now.size(), platform::ContentDigest::of(now)}})
                         .join();
         return true;
     }
@@ -217,14 +212,14 @@ TEST(LinkSwapTest, NoRequestWritesThroughALinkSwappedInForTheHostsFile) {
             int answeredOk = 0;
             int writesThrough[2] = {}; // by saves, by additions
             Swapper swapper(file);
-            hostshelper::serve(
-                requests,
-                {[&](const QByteArray& line) {
-                     answeredOk += line.trimmed() == "OK";
-                     writesThrough[requests.lastWasAddition()] += user.putBackWhenWritten();
-                 },
-                 [](const QString&) {}},
-                QStringLiteral("0"));
+            hostshelper::serve(requests,
+                               {[&](const QByteArray& line) {
+                                    answeredOk += line.trimmed() == "OK";
+                                    writesThrough[requests.lastWasAddition()] +=
+                                        user.putBackWhenWritten();
+                                },
+                                [](const QString&) {}},
+                               QStringLiteral("0"));
             swapper.stop();
             std::printf("%d of %d requests answered OK during %d swaps; %d saves and %d "
                         "additions wrote the user's file\n",

@@ -327,7 +327,7 @@ QString linkText(int link, const QString& path) {
 // The folder it ends in is held for the write: the folder checked is the folder written.
 Target walkToTrustedTarget(const QString& path) {
     QStringList pending = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString resolved; // "" is the root folder
+    QString resolved;                // "" is the root folder
     std::vector<FileHandle> folders; // from the root folder down to `resolved`
     folders.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat root {};
@@ -456,8 +456,7 @@ QString Target::name() const {
 
 Target Target::beside(const QString& name) const {
     const QString folder = folderOf(m_path);
-    const QString path =
-        (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + name;
+    const QString path = (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + name;
     return Target(path, m_folder);
 }
 

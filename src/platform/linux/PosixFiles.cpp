@@ -191,9 +191,9 @@ int openByNamesWithoutLinks(const QByteArray& path, int flags) {
         if (next < 0) {
             const int code = errno;
             struct stat info {};
-            const bool link = ::fstatat(current.get(), name.constData(), &info,
-                                        AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISLNK(info.st_mode);
+            const bool link =
+                ::fstatat(current.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode);
             errno = link ? ELOOP : code;
             return -1;
         }

@@ -261,8 +261,7 @@ int copyContent(int from, int to, const QString& fromPath) {
 // Writes the content of `from` over the file itself and gives it its mode. The owner of a
 // read-only file lifts its write bit for the write (the journal knows its mode from before).
 // Returns 0 or an errno.
-int writeOver(const Target& target, int from, const QString& fromPath, qint64 size,
-              mode_t mode) {
+int writeOver(const Target& target, int from, const QString& fromPath, qint64 size, mode_t mode) {
     constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = openTarget(target, kFlags);
     if (fd < 0 && errno == EACCES) {
@@ -624,8 +623,8 @@ void recoverWriteInPlace(const Target& target) {
     if (!recordsWhole ||
         !tornByTheWrite(current.get(), info.st_size, newCopy.get(), backup.get(), *journal, path))
         setBackupAside(target);
-    if (const int code = writeOver(target, backup.get(), backupOf(target).path(),
-                                   journal->old.size, journal->oldMode))
+    if (const int code = writeOver(target, backup.get(), backupOf(target).path(), journal->old.size,
+                                   journal->oldMode))
         fail(path, code);
     removeRecords(target);
 }
