@@ -720,7 +720,7 @@ bool isTemporaryOf(const QString& candidate, const QString& name) {
     const QString prefix = QLatin1Char('.') + name + kTemporaryTag;
     if (!candidate.startsWith(prefix))
         return false;
-    // PID '.' six characters of mkstemp
+    // PID '.' six random characters
     const QString rest = candidate.mid(prefix.size());
     const qsizetype dot = rest.indexOf(QLatin1Char('.'));
     if (dot <= 0 || rest.size() - dot - 1 != 6)
