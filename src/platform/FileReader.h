@@ -21,8 +21,9 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The stamp of the regular file a path names (links followed); nothing when there is none.
-std::optional<FileStamp> stampOf(const QString& path);
+// The stamp of the regular file a target names (a path's links followed, a held name never);
+// nothing when there is none.
+std::optional<FileStamp> stampOf(const Target& target);
 
 // The wall-clock time in nanoseconds, as file times count it.
 qint64 wallClockNs();
@@ -32,7 +33,7 @@ qint64 wallClockNs();
 // another program does to the file meanwhile: a shrunk file reads short, never faults.
 class FileReader {
 public:
-    static FileReader open(const QString& path);
+    static FileReader open(const Target& target);
     // Takes over a descriptor this process was handed, open on the file at `path`, reading on
     // from `offset`; anything but a regular file is refused.
     static FileReader adopt(int fd, const QString& path, qint64 offset);

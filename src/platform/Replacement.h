@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/Files.h"
 #include "platform/RuntimeError.h"
 
 #include <functional>
@@ -15,8 +16,13 @@
 // The new content goes to a temporary file beside the target, named so that the program knows
 // its own leftovers (".NAME.fleetpath-PID.XXXXXX", locked while its save runs), and carries
 // the file's owner and final mode; it is flushed and renamed over the target, and the folder
-// is flushed after. A symbolic link is followed: its target is replaced in the target's own
-// folder. Where the rename is refused (a bind-mounted file), the content is written in place
+// is flushed after. Every step works in the target's folder, opened once: the checks, the
+// temporary file, the records below, the rename and the write in place all name files in that
+// one folder, so that nothing renamed on the way to it meanwhile can lead them elsewhere. A
+// target given as a path has its symbolic links followed, once, at the start: the file they
+// lead to is replaced in its own folder. A held target (files::Target, as privilegedTarget
+// gives it) is replaced under its very name, never followed: a link put there is refused.
+// Where the rename is refused (a bind-mounted file), the content is written in place
 // under a journal: a verified copy of the old content ("NAME.fleetpath-backup"), the new
 // content ("NAME.fleetpath-new") and a small journal ("NAME.fleetpath-journal") that records
 // the size and digest of both are made first, so that an interrupted write can be told apart
@@ -63,8 +69,8 @@ public:
 // its mode, changed by `attributes` when given (files::Attribute values). What an interrupted
 // replacement left is put right first (see recover). When `stillCurrent` answers false right
 // before the replacement, it is abandoned with TargetChanged.
-void replace(const QString& path, Source& content, std::optional<int> attributes = std::nullopt,
-             const StillCurrent& stillCurrent = {});
+void replace(const files::Target& target, Source& content,
+             std::optional<int> attributes = std::nullopt, const StillCurrent& stillCurrent = {});
 
 // Puts right what interrupted replacements of the file left. Temporary files that no running
 // save holds are removed. After an interrupted write in place the journal decides: a file
@@ -73,7 +79,7 @@ void replace(const QString& path, Source& content, std::optional<int> attributes
 // back; anything else is a later change by other hands and is kept, while the backup is set
 // aside under a name that says so and a failure reports where. A write that is still running
 // holds its journal and is left alone.
-void recover(const QString& path);
+void recover(const files::Target& target);
 
 // What interrupted replacements left beside the file, seen from its folder's names alone (no
 // right to write is needed).
@@ -82,7 +88,7 @@ enum class Leftovers {
     Temporaries,      // temporary files of saves that no longer run
     InterruptedWrite, // a write in place that did not finish: the file may be torn
 };
-Leftovers leftoversOf(const QString& path);
+Leftovers leftoversOf(const files::Target& target);
 
 // The names of the program's own files beside the target named `name`.
 bool isTemporaryOf(const QString& candidate, const QString& name);

@@ -34,7 +34,7 @@ constexpr int kReadOnly = files::Archive | files::ReadOnly;
 
 // Runs a write with the read-only attribute lifted; the file is read-only after it, or has its
 // attributes from before when nothing was written.
-template <class Write> void writeUnlocked(const QString& file, Write&& write) {
+template <class Write> void writeUnlocked(const files::Target& file, Write&& write) {
     const int before = files::attributes(file);
     files::setAttributes(file, kWritable);
     try {
@@ -68,7 +68,7 @@ void sendToHelper(HostsRequest::Operation operation, const QByteArray& payload =
 
 // A write goes ahead only while the file still has the stamp it had when it was read: a
 // writer that takes no lock (an editor) may have replaced or rewritten it meanwhile.
-replacement::StillCurrent unchangedSince(const QString& file, const files::FileStamp& read) {
+replacement::StillCurrent unchangedSince(const files::Target& file, const files::FileStamp& read) {
     return [file, read] { return files::stampOf(file) == read; };
 }
 
@@ -83,8 +83,8 @@ bool madeByHelper(HostsRequest::Operation operation, const QByteArray& payload =
 // Puts right what an interrupted write left beside the file. Where the running user may not
 // write the file, the helper does it before its own first write: tidying here would fail on
 // the folder's permissions (and asking for a password at start-up is not wanted).
-void recover(const QString& file) {
-    if (!platform::elevation().needed(file))
+void recover(const files::Target& file) {
+    if (!platform::elevation().needed(file.path()))
         replacement::recover(file);
 }
 
@@ -337,7 +337,7 @@ QString path() {
 }
 
 void createIfMissing() {
-    const QString file = files::privilegedTarget(path());
+    const files::Target file = files::privilegedTarget(path());
     recover(file);
     if (files::fileExists(file) || madeByHelper(HostsRequest::Operation::Create))
         return;
@@ -399,7 +399,7 @@ struct ReadContent {
     platform::ContentDigest::Value digest;
 };
 
-ReadContent readContent(const QString& file) {
+ReadContent readContent(const files::Target& file) {
     files::FileReader reader = files::FileReader::open(file);
     ReadContent content;
     content.stamp = reader.stamp();
@@ -414,7 +414,8 @@ ReadContent readContent(const QString& file) {
 
 // The stamp under which the file holds what the fingerprint describes; nothing when it holds
 // something else.
-std::optional<files::FileStamp> stampHolding(const QString& file, FileFingerprint& fingerprint) {
+std::optional<files::FileStamp> stampHolding(const files::Target& file,
+                                             FileFingerprint& fingerprint) {
     const std::optional<files::FileStamp> now = files::stampOf(file);
     if (!now)
         return std::nullopt;
@@ -437,7 +438,7 @@ std::optional<files::FileStamp> stampHolding(const QString& file, FileFingerprin
 // Replaces the file by the content under the writers' lock, as long as it still holds what
 // the content was decided on: checked under the lock for the writers that take it, and again
 // right before the replacement for those that do not.
-void replaceHolding(const QString& file, replacement::Source& content,
+void replaceHolding(const files::Target& file, replacement::Source& content,
                     const std::function<std::optional<files::FileStamp>()>& holding) {
     const platform::HostsWriteLock lock;
     // A torn file is put right first: it is what the content was decided on.
@@ -450,7 +451,7 @@ void replaceHolding(const QString& file, replacement::Source& content,
     }
     const std::optional<files::FileStamp> stamp = holding();
     if (!stamp)
-        throw FileChanged(file);
+        throw FileChanged(file.path());
     replacement::replace(file, content, kReadOnly, unchangedSince(file, *stamp));
 }
 
@@ -467,7 +468,7 @@ namespace {
 constexpr int kAppendAttempts = 5;
 
 // Adds the entry to the file as it is now; FileChanged when the file changed meanwhile.
-void appendOnce(const QString& file, const QString& address, const QString& host,
+void appendOnce(const files::Target& file, const QString& address, const QString& host,
                 const QString& comment) {
     files::FileReader reader = files::FileReader::open(file);
     const files::FileStamp read = reader.stamp();
@@ -478,7 +479,7 @@ void appendOnce(const QString& file, const QString& address, const QString& host
         if (endsOpen(head, reader, read.size))
             line.prepend(lineEndBytes(head.lineEnd));
         if (!stillCurrent())
-            throw FileChanged(file);
+            throw FileChanged(file.path());
         writeUnlocked(file, [&] { files::append(file, line); });
         return;
     }
@@ -499,7 +500,7 @@ void append(const QString& address, const QString& host, const QString& comment)
     if (madeByHelper(HostsRequest::Operation::Append,
                      HostsRequest::appendPayload(address, host, comment)))
         return;
-    const QString file = files::privilegedTarget(path());
+    const files::Target file = files::privilegedTarget(path());
     const platform::HostsWriteLock lock;
     recover(file);
     for (int attempt = 1;; ++attempt) {
@@ -519,7 +520,7 @@ FileRows save(const SiteList& rows, const FileFingerprint& expected) {
         sendToHelper(HostsRequest::Operation::Save, content.readAll(),
                      {expected.size(), expected.digest()});
     } else {
-        const QString file = files::privilegedTarget(path());
+        const files::Target file = files::privilegedTarget(path());
         FileFingerprint holding = expected;
         replaceHolding(file, content, [&] { return stampHolding(file, holding); });
     }
@@ -527,7 +528,7 @@ FileRows save(const SiteList& rows, const FileFingerprint& expected) {
 }
 
 void replaceWith(replacement::Source& content, const HostsRequest::Expected& expected) {
-    const QString file = files::privilegedTarget(path());
+    const files::Target file = files::privilegedTarget(path());
     replaceHolding(file, content, [&]() -> std::optional<files::FileStamp> {
         if (!files::fileExists(file))
             return std::nullopt;
@@ -599,8 +600,8 @@ void restoreOtherList() {
     // file's place, atomically and with the hosts file's own mode; then its name goes (a link
     // itself, never the file it leads to).
     const QString otherName = otherListPath();
-    const QString other = files::privilegedTarget(otherName);
-    const QString file = files::privilegedTarget(path());
+    const files::Target other = files::privilegedTarget(otherName);
+    const files::Target file = files::privilegedTarget(path());
     const platform::HostsWriteLock lock;
     recover(file);
     files::FileReader reader = files::FileReader::open(other);

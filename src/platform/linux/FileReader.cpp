@@ -26,9 +26,9 @@ FileStamp stampFrom(const struct stat& info) {
 
 } // namespace
 
-std::optional<FileStamp> stampOf(const QString& path) {
+std::optional<FileStamp> stampOf(const Target& target) {
     struct stat info {};
-    if (::stat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!statTarget(target, info) || !S_ISREG(info.st_mode))
         return std::nullopt;
     return stampFrom(info);
 }
@@ -39,8 +39,8 @@ qint64 wallClockNs() {
     return nanoseconds(now);
 }
 
-FileReader FileReader::open(const QString& path) {
-    return FileReader(openRegular(path, O_RDONLY), path);
+FileReader FileReader::open(const Target& target) {
+    return FileReader(openRegular(target, O_RDONLY), target.path());
 }
 
 FileReader FileReader::adopt(int fd, const QString& path, qint64 offset) {

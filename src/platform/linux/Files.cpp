@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fp::platform::files {
 
@@ -25,10 +26,13 @@ using namespace posix;
 
 namespace {
 
-struct stat statOrFail(const QString& path) {
+struct stat statOrFail(const Target& target) {
     struct stat info {};
-    if (::stat(native(path).constData(), &info) != 0)
-        fail(path);
+    if (!statTarget(target, info))
+        fail(target.path());
+    // A held name is never followed: a link there is no file of the program's.
+    if (S_ISLNK(info.st_mode))
+        failNotRegular(target.path());
     return info;
 }
 
@@ -85,10 +89,9 @@ QString resolve(const QString& folder, const QString& name) {
     return match.isEmpty() ? exact : folder + QLatin1Char('/') + match;
 }
 
-bool fileExists(const QString& path) {
+bool fileExists(const Target& target) {
     struct stat info {};
-    return !path.isEmpty() && ::stat(native(path).constData(), &info) == 0 &&
-           !S_ISDIR(info.st_mode);
+    return !target.path().isEmpty() && statTarget(target, info) && !S_ISDIR(info.st_mode);
 }
 
 bool folderExists(const QString& path) {
@@ -96,8 +99,9 @@ bool folderExists(const QString& path) {
     return !path.isEmpty() && ::stat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void setAttributes(const QString& path, int attributes) {
-    const struct stat info = statOrFail(path);
+void setAttributes(const Target& target, int attributes) {
+    const QString& path = target.path();
+    const struct stat info = statOrFail(target);
     if (S_ISDIR(info.st_mode))
         fail(path, EISDIR);
     if (!S_ISREG(info.st_mode))
@@ -105,9 +109,9 @@ void setAttributes(const QString& path, int attributes) {
     const mode_t mode = modeWith(info.st_mode & 07777, attributes);
     // Through a descriptor of the file that was looked at; a file nobody may read (mode 0)
     // is changed by its name.
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openTarget(target, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != EACCES || ::chmod(native(path).constData(), mode) != 0)
+        if (errno != EACCES || !changeMode(target, mode))
             fail(path);
         return;
     }
@@ -117,8 +121,8 @@ void setAttributes(const QString& path, int attributes) {
         fail(path);
 }
 
-int attributes(const QString& path) {
-    const struct stat info = statOrFail(path);
+int attributes(const Target& target) {
+    const struct stat info = statOrFail(target);
     const bool writable = info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
     return Archive | (writable ? 0 : ReadOnly);
 }
@@ -139,8 +143,9 @@ std::optional<char> lastByte(const QString& path) {
     return last;
 }
 
-void append(const QString& path, const QByteArray& bytes) {
-    FileHandle file = openRegular(path, O_WRONLY | O_APPEND | O_CREAT);
+void append(const Target& target, const QByteArray& bytes) {
+    const QString& path = target.path();
+    FileHandle file = openRegular(target, O_WRONLY | O_APPEND | O_CREAT);
     struct stat before {};
     if (::fstat(file.get(), &before) != 0)
         fail(path);
@@ -156,10 +161,10 @@ void append(const QString& path, const QByteArray& bytes) {
         fail(path);
 }
 
-void createEmpty(const QString& path) {
-    FileHandle file = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
+void createEmpty(const Target& target) {
+    FileHandle file = openRegular(target, O_WRONLY | O_CREAT | O_TRUNC);
     if (file.closeReporting() != 0)
-        fail(path);
+        fail(target.path());
 }
 
 void replaceContents(const QString& path, const QByteArray& bytes) {
@@ -294,20 +299,41 @@ bool onlyRootMayChange(const struct stat& info) {
                            .arg(err::description(err::PermissionDenied), path, through));
 }
 
-// Walks the path one name at a time, following symbolic links by hand, and checks what it
-// passed once it knows whether a link was among it.
-QString trustedTarget(const QString& path) {
+// What a walk passed on its way, for the check once it knows whether a link was among it.
+struct Passed {
+    QString path;
+    struct stat info;
+};
+
+// What a name is, seen through a descriptor of the thing itself (a link is not followed):
+// whatever is put at the name later, the descriptor stays on what was looked at.
+FileHandle openEntry(int folder, const QString& name, const QString& path, struct stat& info) {
+    FileHandle entry(::openat(folder, native(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.isOpen() && ::fstat(entry.get(), &info) != 0)
+        fail(path);
+    return entry;
+}
+
+QString linkText(int link, const QString& path) {
+    QByteArray text(static_cast<qsizetype>(PATH_MAX), '\0');
+    const ssize_t length = ::readlinkat(link, "", text.data(), PATH_MAX);
+    if (length < 0)
+        fail(path);
+    return QString::fromUtf8(text.constData(), length);
+}
+
+// Walks the path one name at a time through descriptors of the folders passed, following
+// symbolic links by hand, and checks what it passed once it knows whether a link was among it.
+// The folder it ends in is held for the write: the folder checked is the folder written.
+Target walkToTrustedTarget(const QString& path) {
     QStringList pending = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString resolved; // "" is the root folder
-    struct Passed {
-        QString path;
-        struct stat info;
-    };
-    QList<Passed> passed;
+    QString resolved;                // "" is the root folder
+    std::vector<FileHandle> folders; // from the root folder down to `resolved`
+    folders.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat root {};
-    if (::stat("/", &root) != 0)
+    if (!folders.back().isOpen() || ::fstat(folders.back().get(), &root) != 0)
         fail(QStringLiteral("/"));
-    passed.append({QStringLiteral("/"), root});
+    QList<Passed> passed{{QStringLiteral("/"), root}};
     bool followedLink = false;
     int links = 0;
     std::optional<struct stat> target;
@@ -319,11 +345,14 @@ QString trustedTarget(const QString& path) {
         if (name == QLatin1String("..")) {
             resolved =
                 resolved.left(std::max<qsizetype>(resolved.lastIndexOf(QLatin1Char('/')), 0));
+            if (folders.size() > 1)
+                folders.pop_back();
             continue;
         }
         const QString next = resolved + QLatin1Char('/') + name;
         struct stat info {};
-        if (::lstat(native(next).constData(), &info) != 0) {
+        FileHandle entry = openEntry(folders.back().get(), name, next, info);
+        if (!entry.isOpen()) {
             if (errno == ENOENT && pending.isEmpty()) {
                 targetPath = next;
                 break;
@@ -335,14 +364,12 @@ QString trustedTarget(const QString& path) {
                 fail(path, ELOOP);
             followedLink = true;
             passed.append({next, info});
-            QByteArray link(static_cast<qsizetype>(PATH_MAX), '\0');
-            const ssize_t length = ::readlink(native(next).constData(), link.data(), PATH_MAX);
-            if (length < 0)
-                fail(next);
-            const QString text = QString::fromUtf8(link.constData(), length);
+            const QString text = linkText(entry.get(), next);
             pending = text.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
-            if (text.startsWith(QLatin1Char('/')))
+            if (text.startsWith(QLatin1Char('/'))) {
                 resolved.clear();
+                folders.resize(1);
+            }
             continue;
         }
         if (pending.isEmpty()) {
@@ -354,31 +381,83 @@ QString trustedTarget(const QString& path) {
             fail(next, ENOTDIR);
         passed.append({next, info});
         resolved = next;
+        folders.push_back(std::move(entry));
     }
     if (target && S_ISDIR(target->st_mode))
         fail(targetPath, EISDIR);
     if (target && !S_ISREG(target->st_mode))
         failNotRegular(targetPath);
-    if (!followedLink)
-        return targetPath;
-    if (target)
-        passed.append({targetPath, *target});
-    for (const Passed& step : passed) {
-        // A link's own mode means nothing; its owner and its folder do.
-        const bool trusted =
-            S_ISLNK(step.info.st_mode) ? step.info.st_uid == 0 : onlyRootMayChange(step.info);
-        if (!trusted)
-            failUntrusted(path, step.path);
+    if (followedLink) {
+        if (target)
+            passed.append({targetPath, *target});
+        for (const Passed& step : passed) {
+            // A link's own mode means nothing; its owner and its folder do.
+            const bool trusted =
+                S_ISLNK(step.info.st_mode) ? step.info.st_uid == 0 : onlyRootMayChange(step.info);
+            if (!trusted)
+                failUntrusted(path, step.path);
+        }
     }
-    return targetPath;
+    // The folder reached, opened for the write itself ("." is never a link).
+    FileHandle folder(::openat(folders.back().get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        fail(folderOf(targetPath));
+    return Target(targetPath, std::move(folder));
+}
+
+// The target when no link is on its way: its folder opened in one look-up that follows none,
+// and its name no link; nothing when there is a link, for the walk to check.
+std::optional<Target> targetWithoutLinks(const QString& path) {
+    const int fd = openFolder(folderOf(path), true);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return std::nullopt;
+        fail(path);
+    }
+    Target target(path, FileHandle(fd));
+    struct stat info {};
+    if (!statTarget(target, info)) {
+        if (errno != ENOENT)
+            fail(path);
+        return target; // named where it will be made
+    }
+    if (S_ISLNK(info.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(info.st_mode))
+        fail(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        failNotRegular(path);
+    return target;
 }
 
 } // namespace
 
-QString privilegedTarget(const QString& path) {
+Target privilegedTarget(const QString& path) {
     if (::geteuid() != 0 || !sandboxRoot().isEmpty())
         return path;
-    return trustedTarget(path);
+    if (std::optional<Target> direct = targetWithoutLinks(path))
+        return std::move(*direct);
+    return walkToTrustedTarget(path);
+}
+
+Target::Target(const QString& path, FileHandle folder)
+    : m_path(path), m_folder(std::make_shared<const FileHandle>(std::move(folder))) {}
+
+Target Target::exactly(const QString& path) {
+    const int fd = openFolder(folderOf(path), true);
+    if (fd < 0)
+        fail(path);
+    return Target(path, FileHandle(fd));
+}
+
+QString Target::name() const {
+    return nameOf(m_path);
+}
+
+Target Target::beside(const QString& name) const {
+    const QString folder = folderOf(m_path);
+    const QString path = (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + name;
+    return Target(path, m_folder);
 }
 
 FileHandle FileHandle::create(const QString& path) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 // What the file layer and the replacement engine of the system backend share: paths as the
@@ -28,11 +29,24 @@ int writeAll(int fd, const char* data, qsizetype size);
 // with errno set.
 qsizetype readFull(int fd, char* buffer, qsizetype capacity);
 
-// Opens a file that must be a regular one. The path is looked at first, so that a pipe, a
-// device or a folder is refused without being opened at all, and the open descriptor is
-// checked again, so that nothing put there in between is read or written. The open never
-// blocks (a pipe without a writer would wait forever).
-FileHandle openRegular(const QString& path, int flags, mode_t mode = 0644);
+// The native name of a target in its folder (for the calls relative to a held folder).
+QByteArray nativeName(const Target& target);
+
+// The status of what a target names: its links followed for a path; for a held target, the
+// name in its folder itself (a symbolic link is seen as one). False, with errno, when nothing.
+bool statTarget(const Target& target, struct stat& info);
+// Changes the mode of what a target names by its name (for a file nobody may open): a held name
+// only while it is no symbolic link. False, with errno, on a failure.
+bool changeMode(const Target& target, mode_t mode);
+// Opens what a target names; a symbolic link at a held target's name is never followed
+// (ELOOP). Returns the descriptor, or -1 with errno.
+int openTarget(const Target& target, int flags, mode_t mode = 0644);
+
+// Opens a file that must be a regular one. The target is looked at first, so that a pipe, a
+// device, a folder or a link at a held name is refused without being opened at all, and the
+// open descriptor is checked again, so that nothing put there in between is read or written.
+// The open never blocks (a pipe without a writer would wait forever).
+FileHandle openRegular(const Target& target, int flags, mode_t mode = 0644);
 // The status of an open descriptor that must be a regular file.
 struct stat statRegular(int fd, const QString& path);
 
@@ -43,7 +57,18 @@ mode_t modeWith(mode_t mode, int attributes);
 // not exist yet.
 QString followLinks(QString path);
 
+// Opens a folder for the calls relative to it (readable where the user may list it, else for
+// names alone); -1 with errno. `withoutLinks`: no symbolic link on the way is followed (ELOOP).
+int openFolder(const QString& folder, bool withoutLinks);
+
+// The file that a path's symbolic links lead to, held in its own folder (the links on the way
+// to that folder are followed, as the user's own); a target held already is given back as it
+// is. Where the folder cannot be opened, the file's path alone, with errno set.
+Target heldInItsFolder(const Target& target);
+
 // Flushes a folder, so that a rename or delete in it lasts.
 void syncFolder(const QString& folder);
+// Flushes the held folder of a target (nothing for a folder held for names alone).
+void syncFolderOf(const Target& target);
 
 } // namespace fp::platform::files::posix

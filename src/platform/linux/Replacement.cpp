@@ -7,6 +7,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/linux/PosixFiles.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 namespace fp::platform::replacement {
 
 using files::FileHandle;
+using files::Target;
 using namespace files::posix;
 
 namespace {
@@ -84,9 +86,45 @@ bool processIsAlive(pid_t pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-bool exists(const QString& path) {
+// Every step below works on targets held in their folder (see heldInItsFolder), so that a
+// name is looked up in the folder that was checked, and never followed.
+bool exists(const Target& name) {
     struct stat info {};
-    return ::lstat(native(path).constData(), &info) == 0;
+    return statTarget(name, info);
+}
+
+void removeName(const Target& name) {
+    ::unlinkat(name.folder(), nativeName(name).constData(), 0);
+}
+
+// Returns 0 or the errno of the rename.
+int renameName(const Target& from, const Target& to) {
+    if (::renameat(from.folder(), nativeName(from).constData(), to.folder(),
+                   nativeName(to).constData()) != 0)
+        return errno;
+    return 0;
+}
+
+Target backupOf(const Target& target) {
+    return target.beside(target.name() + QLatin1String(plain::kBackupSuffix));
+}
+
+Target journalOf(const Target& target) {
+    return target.beside(target.name() + QLatin1String(plain::kJournalSuffix));
+}
+
+Target newContentOf(const Target& target) {
+    return target.beside(target.name() + QLatin1String(plain::kNewContentSuffix));
+}
+
+// The six characters that make a temporary name unique, of the kind mkstemp uses.
+QString randomSuffix() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix(6, Qt::Uninitialized);
+    for (QChar& c : suffix)
+        c = QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    return suffix;
 }
 
 // A new temporary file beside the target, locked for as long as it is open (a lock that can
@@ -95,42 +133,45 @@ bool exists(const QString& path) {
 class Temporary {
 public:
     // Nothing when the folder refuses new files (errno is left for the caller).
-    static std::optional<Temporary> create(const QString& target) {
-        QByteArray name = native(folderOf(target) + QStringLiteral("/.") + nameOf(target) +
-                                 kTemporaryTag + QString::number(::getpid())) +
-                          ".XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        Temporary temp;
-        temp.m_name = std::move(name);
-        temp.m_file = FileHandle(fd);
-        ::flock(fd, LOCK_EX);
-        return temp;
+    static std::optional<Temporary> create(const Target& target) {
+        const QString prefix = QLatin1Char('.') + target.name() + kTemporaryTag +
+                               QString::number(::getpid()) + QLatin1Char('.');
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            Target name = target.beside(prefix + randomSuffix());
+            const int fd = openTarget(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::flock(fd, LOCK_EX);
+                return Temporary(std::move(name), FileHandle(fd));
+            }
+            if (errno != EEXIST)
+                return std::nullopt;
+        }
+        return std::nullopt;
     }
     Temporary(Temporary&& other) noexcept
-        : m_file(std::move(other.m_file)), m_name(std::exchange(other.m_name, {})) {}
+        : m_file(std::move(other.m_file)), m_name(std::exchange(other.m_name, std::nullopt)) {}
     Temporary& operator=(Temporary&&) = delete;
     ~Temporary() {
-        if (!m_name.isEmpty())
-            ::unlink(m_name.constData());
+        if (m_name)
+            removeName(*m_name);
     }
 
     int fd() const { return m_file.get(); }
     // Gives the file its final name; it stays open and locked.
-    int renameTo(const QString& path) {
-        if (::rename(m_name.constData(), native(path).constData()) != 0)
-            return errno;
-        m_name.clear();
+    int renameTo(const Target& name) {
+        if (const int code = renameName(*m_name, name))
+            return code;
+        m_name.reset();
         return 0;
     }
     // The descriptor, for a file that has its name; the lock goes with it.
     FileHandle takeFile() { return std::move(m_file); }
 
 private:
-    Temporary() = default;
+    static constexpr int kNameAttempts = 100;
+    Temporary(Target name, FileHandle file) : m_file(std::move(file)), m_name(std::move(name)) {}
     FileHandle m_file;
-    QByteArray m_name;
+    std::optional<Target> m_name;
 };
 
 bool refusesNewFiles(int code) {
@@ -147,13 +188,13 @@ bool refusesNewFiles(int code) {
 
 // A temporary file beside an existing target: a folder closed to new files can take no backup
 // either, so a write in place would be blind.
-Temporary temporaryBeside(const QString& target, bool targetExists) {
+Temporary temporaryBeside(const Target& target, bool targetExists) {
     std::optional<Temporary> temp = Temporary::create(target);
     if (!temp) {
         const int code = errno;
         if (targetExists && refusesNewFiles(code))
-            failUnsafe(target, code);
-        fail(target, code);
+            failUnsafe(target.path(), code);
+        fail(target.path(), code);
     }
     return std::move(*temp);
 }
@@ -220,16 +261,15 @@ int copyContent(int from, int to, const QString& fromPath) {
 // Writes the content of `from` over the file itself and gives it its mode. The owner of a
 // read-only file lifts its write bit for the write (the journal knows its mode from before).
 // Returns 0 or an errno.
-int writeOver(const QString& path, int from, const QString& fromPath, qint64 size, mode_t mode) {
-    const QByteArray name = native(path);
-    int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int writeOver(const Target& target, int from, const QString& fromPath, qint64 size, mode_t mode) {
+    constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openTarget(target, kFlags);
     if (fd < 0 && errno == EACCES) {
         struct stat info {};
-        if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid() ||
-            ::chmod(name.constData(), (info.st_mode & 07777) | S_IWUSR) != 0)
+        if (!statTarget(target, info) || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+            !changeMode(target, (info.st_mode & 07777) | S_IWUSR))
             return EACCES;
-        fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = openTarget(target, kFlags);
     }
     if (fd < 0)
         return errno;
@@ -248,12 +288,12 @@ int writeOver(const QString& path, int from, const QString& fromPath, qint64 siz
 
 // Removes the records of a write in place, the journal last: as long as it exists, the next
 // recovery finds what it needs.
-void removeRecords(const QString& target) {
-    ::unlink(native(newContentPathOf(target)).constData());
-    ::unlink(native(backupPathOf(target)).constData());
-    syncFolder(folderOf(target));
-    ::unlink(native(journalPathOf(target)).constData());
-    syncFolder(folderOf(target));
+void removeRecords(const Target& target) {
+    removeName(newContentOf(target));
+    removeName(backupOf(target));
+    syncFolderOf(target);
+    removeName(journalOf(target));
+    syncFolderOf(target);
 }
 
 // The new content, streamed into a temporary file beside the target. It is flushed by the step
@@ -262,7 +302,7 @@ struct Spool {
     Temporary file;
 };
 
-Spool spoolContent(const QString& target, Source& content, bool targetExists) {
+Spool spoolContent(const Target& target, Source& content, bool targetExists) {
     Temporary temp = temporaryBeside(target, targetExists);
     QByteArray buffer(kSpoolPiece, Qt::Uninitialized);
     for (;;) {
@@ -270,42 +310,43 @@ Spool spoolContent(const QString& target, Source& content, bool targetExists) {
         if (got <= 0)
             break;
         if (const int code = writeAll(temp.fd(), buffer.constData(), got))
-            fail(target, code);
+            fail(target.path(), code);
     }
     return {std::move(temp)};
 }
 
 // Puts the spool in the target's place by a rename. Returns 0, or the errno of a step that a
 // write in place may still get past.
-int renameInto(Spool& spool, const QString& target, mode_t mode, const struct stat* owner) {
+int renameInto(Spool& spool, const Target& target, mode_t mode, const struct stat* owner) {
     const int fd = spool.file.fd();
     if (::fchmod(fd, mode) != 0)
-        fail(target);
+        fail(target.path());
     // An owner that cannot be kept (another user's file) is kept by a write in place.
     if (owner && (owner->st_uid != ::geteuid() || owner->st_gid != ::getegid()) &&
         ::fchown(fd, owner->st_uid, owner->st_gid) != 0)
         return EPERM;
     if (::fsync(fd) != 0)
-        fail(target);
+        fail(target.path());
     if (const int code = spool.file.renameTo(target)) {
         if (owner && (code == EBUSY || code == EXDEV || code == EPERM || code == EACCES))
             return code;
-        fail(target, code);
+        fail(target.path(), code);
     }
-    syncFolder(folderOf(target));
+    syncFolderOf(target);
     FileHandle done = spool.file.takeFile();
     if (done.closeReporting() != 0)
-        fail(target);
+        fail(target.path());
     return 0;
 }
 
 // A verified copy of the target's content, named as the backup; it stays open and locked.
-std::pair<FileHandle, Fingerprint> writeBackup(const QString& target, int current, mode_t mode) {
-    const QString backup = backupPathOf(target);
+std::pair<FileHandle, Fingerprint> writeBackup(const Target& target, int current, mode_t mode) {
+    const Target backupName = backupOf(target);
+    const QString& backup = backupName.path();
     Temporary temp = temporaryBeside(target, true);
     Fingerprinting fingerprint;
     int code = 0;
-    forEachPiece(current, target, [&](const char* data, qsizetype size) {
+    forEachPiece(current, target.path(), [&](const char* data, qsizetype size) {
         fingerprint.add(data, size);
         if (code == 0)
             code = writeAll(temp.fd(), data, size);
@@ -317,55 +358,56 @@ std::pair<FileHandle, Fingerprint> writeBackup(const QString& target, int curren
         throw RuntimeError(err::DeviceIOError,
                            QStringLiteral("%1: the backup copy %2 does not read back as written")
                                .arg(err::description(err::DeviceIOError), backup));
-    if (const int renamed = temp.renameTo(backup))
+    if (const int renamed = temp.renameTo(backupName))
         fail(backup, renamed);
     return {temp.takeFile(), old};
 }
 
-FileHandle writeJournal(const QString& target, const Journal& journal) {
+FileHandle writeJournal(const Target& target, const Journal& journal) {
+    const Target journalName = journalOf(target);
     Temporary temp = temporaryBeside(target, true);
     const QByteArray text = journalText(journal);
     // Readable by all, so that an ordinary user's program can tell a running write.
     if (const int code = writeAll(temp.fd(), text.constData(), text.size()))
-        fail(journalPathOf(target), code);
+        fail(journalName.path(), code);
     if (::fchmod(temp.fd(), 0644) != 0 || ::fsync(temp.fd()) != 0)
-        fail(journalPathOf(target));
-    if (const int code = temp.renameTo(journalPathOf(target)))
-        fail(journalPathOf(target), code);
-    syncFolder(folderOf(target));
+        fail(journalName.path());
+    if (const int code = temp.renameTo(journalName))
+        fail(journalName.path(), code);
+    syncFolderOf(target);
     return temp.takeFile();
 }
 
 // Writes the spooled content over the target in place, under a journal: a verified backup,
 // the new content under its own name, and the journal of both. A failure puts the old content
 // back; the records go only once the file is whole again.
-void writeInPlace(const QString& target, Spool& spool, mode_t mode) {
+void writeInPlace(const Target& target, Spool& spool, mode_t mode) {
+    const QString& path = target.path();
     // Records that outlived the recovery belong to a write that is still running.
-    for (const QString& record :
-         {journalPathOf(target), backupPathOf(target), newContentPathOf(target)})
+    for (const Target& record : {journalOf(target), backupOf(target), newContentOf(target)})
         if (exists(record))
             throw RuntimeError(err::PathFileAccessError,
                                QStringLiteral("%1: another write of %2 is under way")
-                                   .arg(err::description(err::PathFileAccessError), target));
+                                   .arg(err::description(err::PathFileAccessError), path));
     if (::fsync(spool.file.fd()) != 0)
-        fail(target);
+        fail(path);
     const FileHandle current = openRegular(target, O_RDONLY);
-    const mode_t oldMode = statRegular(current.get(), target).st_mode & 07777;
+    const mode_t oldMode = statRegular(current.get(), path).st_mode & 07777;
     // Only a write in place pays for the digests, by a pass over each content.
-    const Fingerprint next = fingerprintOf(spool.file.fd(), target);
+    const Fingerprint next = fingerprintOf(spool.file.fd(), path);
     auto [backup, old] = writeBackup(target, current.get(), oldMode);
-    const QString newCopy = newContentPathOf(target);
+    const Target newCopy = newContentOf(target);
     if (const int code = spool.file.renameTo(newCopy)) {
-        ::unlink(native(backupPathOf(target)).constData());
-        fail(newCopy, code);
+        removeName(backupOf(target));
+        fail(newCopy.path(), code);
     }
     const FileHandle heldNew = spool.file.takeFile();
     const FileHandle heldJournal = writeJournal(target, {old, next, oldMode, mode});
 
-    if (const int code = writeOver(target, heldNew.get(), newCopy, next.size, mode)) {
-        if (writeOver(target, backup.get(), backupPathOf(target), old.size, oldMode) == 0)
+    if (const int code = writeOver(target, heldNew.get(), newCopy.path(), next.size, mode)) {
+        if (writeOver(target, backup.get(), backupOf(target).path(), old.size, oldMode) == 0)
             removeRecords(target);
-        fail(target, code);
+        fail(path, code);
     }
     removeRecords(target);
 }
@@ -379,12 +421,17 @@ pid_t pidOfTemporary(const QString& candidate, const QString& name) {
 }
 
 // The program's temporary files beside the target whose process has ended.
-QStringList temporariesOfEndedSaves(const QString& target) {
-    const QString name = nameOf(target);
+QStringList temporariesOfEndedSaves(const Target& target) {
+    const QString name = target.name();
     QStringList found;
-    DIR* dir = ::opendir(native(folderOf(target)).constData());
-    if (!dir)
+    // A listing of its own, from the start: the held descriptor keeps no position for it.
+    const int fd = ::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
         return found;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const QString candidate = QString::fromUtf8(entry->d_name);
         if (!isTemporaryOf(candidate, name))
@@ -398,12 +445,10 @@ QStringList temporariesOfEndedSaves(const QString& target) {
     return found;
 }
 
-void removeStaleTemporaries(const QString& target) {
-    const QString folder = folderOf(target);
+void removeStaleTemporaries(const Target& target) {
     for (const QString& candidate : temporariesOfEndedSaves(target)) {
-        const QString tempPath = folder + QLatin1Char('/') + candidate;
-        const int fd =
-            ::open(native(tempPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const Target temp = target.beside(candidate);
+        const int fd = openTarget(temp, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         FileHandle file(fd);
@@ -412,15 +457,15 @@ void removeStaleTemporaries(const QString& target) {
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             continue;
-        ::unlink(native(tempPath).constData());
+        removeName(temp);
     }
 }
 
 // Opens one of the program's records and takes its lock; nothing when it is missing, and
 // `held` when a running write holds it.
-FileHandle openRecord(const QString& path, bool& held) {
+FileHandle openRecord(const Target& record, bool& held) {
     held = false;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openTarget(record, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     FileHandle file(fd);
@@ -429,7 +474,7 @@ FileHandle openRecord(const QString& path, bool& held) {
         return {};
     // A record removed or made anew while the lock was awaited belongs to another write.
     struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(native(path).constData(), &named) != 0 ||
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !statTarget(record, named) ||
         named.st_ino != info.st_ino || named.st_dev != info.st_dev) {
         held = true;
         return {};
@@ -438,30 +483,29 @@ FileHandle openRecord(const QString& path, bool& held) {
 }
 
 // A name for keeping a backup that is not put back, not taken yet.
-QString keptPathOf(const QString& path) {
-    QString kept = path + QStringLiteral(".fleetpath-kept");
+Target keptNameOf(const Target& target) {
+    Target kept = target.beside(target.name() + QStringLiteral(".fleetpath-kept"));
     for (int n = 2; exists(kept); ++n)
-        kept = path + QStringLiteral(".fleetpath-kept-%1").arg(n);
+        kept = target.beside(target.name() + QStringLiteral(".fleetpath-kept-%1").arg(n));
     return kept;
 }
 
 // Keeps both the file (changed by other hands) and the content from before the interrupted
 // write, and says where the latter is.
-[[noreturn]] void setBackupAside(const QString& target) {
-    const QString kept = keptPathOf(target);
-    const bool keptBackup =
-        ::rename(native(backupPathOf(target)).constData(), native(kept).constData()) == 0;
-    if (!keptBackup && errno != ENOENT)
-        fail(backupPathOf(target));
+[[noreturn]] void setBackupAside(const Target& target) {
+    const Target kept = keptNameOf(target);
+    const int renamed = renameName(backupOf(target), kept);
+    if (renamed != 0 && renamed != ENOENT)
+        fail(backupOf(target).path(), renamed);
     removeRecords(target);
     const QString what = QStringLiteral("%1: a write of %2 was interrupted and the file was "
                                         "changed afterwards")
-                             .arg(err::description(err::PathFileAccessError), target);
+                             .arg(err::description(err::PathFileAccessError), target.path());
     throw RuntimeError(err::PathFileAccessError,
-                       keptBackup ? what + QStringLiteral("; its content from before that "
-                                                          "write is kept in %1")
-                                               .arg(kept)
-                                  : what + QStringLiteral("; it is kept as it is"));
+                       renamed == 0 ? what + QStringLiteral("; its content from before that "
+                                                            "write is kept in %1")
+                                                 .arg(kept.path())
+                                    : what + QStringLiteral("; it is kept as it is"));
 }
 
 // The position of the first byte from `from` on where two open files differ, or `to` when
@@ -509,32 +553,34 @@ void restoreModeOf(int fd, const QString& path, mode_t current, mode_t wanted,
 
 // A backup or new content without a journal: the write in place had not begun, so the target
 // was never touched. A backup that still matches it is dropped; one that does not is kept aside.
-void recoverWithoutJournal(const QString& target) {
+void recoverWithoutJournal(const Target& target) {
+    const QString& path = target.path();
     bool held = false;
-    const FileHandle newCopy = openRecord(newContentPathOf(target), held);
+    const FileHandle newCopy = openRecord(newContentOf(target), held);
     if (held)
         return;
-    const FileHandle backup = openRecord(backupPathOf(target), held);
+    const FileHandle backup = openRecord(backupOf(target), held);
     if (held)
         return;
     if (newCopy.isOpen())
-        ::unlink(native(newContentPathOf(target)).constData());
+        removeName(newContentOf(target));
     if (!backup.isOpen())
         return;
     if (!exists(target))
         setBackupAside(target);
     const FileHandle current = openRegular(target, O_RDONLY);
-    statRegular(current.get(), target);
-    if (fingerprintOf(current.get(), target) != fingerprintOf(backup.get(), backupPathOf(target)))
+    statRegular(current.get(), path);
+    if (fingerprintOf(current.get(), path) != fingerprintOf(backup.get(), backupOf(target).path()))
         setBackupAside(target);
-    ::unlink(native(backupPathOf(target)).constData());
-    syncFolder(folderOf(target));
+    removeName(backupOf(target));
+    syncFolderOf(target);
 }
 
 // Follows the journal of an interrupted write in place (see recover()).
-void recoverWriteInPlace(const QString& target) {
+void recoverWriteInPlace(const Target& target) {
+    const QString& path = target.path();
     bool held = false;
-    const FileHandle journalFile = openRecord(journalPathOf(target), held);
+    const FileHandle journalFile = openRecord(journalOf(target), held);
     if (held)
         return; // a write that is still running
     if (!journalFile.isOpen()) {
@@ -549,8 +595,8 @@ void recoverWriteInPlace(const QString& target) {
             err::PathFileAccessError,
             QStringLiteral("%1: %2 is not a journal this program can follow; "
                            "nothing was changed")
-                .arg(err::description(err::PathFileAccessError), journalPathOf(target)));
-    if (!exists(backupPathOf(target))) {
+                .arg(err::description(err::PathFileAccessError), journalOf(target).path()));
+    if (!exists(backupOf(target))) {
         // The backup goes only once the write has finished: its tidying was cut short.
         removeRecords(target);
         return;
@@ -558,29 +604,35 @@ void recoverWriteInPlace(const QString& target) {
     if (!exists(target))
         setBackupAside(target); // removed by other hands since
     const FileHandle current = openRegular(target, O_RDONLY);
-    const struct stat info = statRegular(current.get(), target);
+    const struct stat info = statRegular(current.get(), path);
     const mode_t mode = info.st_mode & 07777;
-    const Fingerprint now = fingerprintOf(current.get(), target);
+    const Fingerprint now = fingerprintOf(current.get(), path);
     if (now == journal->next || now == journal->old) {
         // Finished, or never begun: at most the mode is left to put right.
-        restoreModeOf(current.get(), target, mode,
+        restoreModeOf(current.get(), path, mode,
                       now == journal->next ? journal->newMode : journal->oldMode, *journal);
         removeRecords(target);
         return;
     }
-    const FileHandle backup = openRecord(backupPathOf(target), held);
-    const FileHandle newCopy = openRecord(newContentPathOf(target), held);
+    const FileHandle backup = openRecord(backupOf(target), held);
+    const FileHandle newCopy = openRecord(newContentOf(target), held);
     const bool recordsWhole =
         backup.isOpen() && newCopy.isOpen() &&
-        fingerprintOf(backup.get(), backupPathOf(target)) == journal->old &&
-        fingerprintOf(newCopy.get(), newContentPathOf(target)) == journal->next;
+        fingerprintOf(backup.get(), backupOf(target).path()) == journal->old &&
+        fingerprintOf(newCopy.get(), newContentOf(target).path()) == journal->next;
     if (!recordsWhole ||
-        !tornByTheWrite(current.get(), info.st_size, newCopy.get(), backup.get(), *journal, target))
+        !tornByTheWrite(current.get(), info.st_size, newCopy.get(), backup.get(), *journal, path))
         setBackupAside(target);
-    if (const int code = writeOver(target, backup.get(), backupPathOf(target), journal->old.size,
+    if (const int code = writeOver(target, backup.get(), backupOf(target).path(), journal->old.size,
                                    journal->oldMode))
-        fail(target, code);
+        fail(path, code);
     removeRecords(target);
+}
+
+// Puts right what interrupted replacements left beside the held target.
+void recoverIn(const Target& target) {
+    removeStaleTemporaries(target);
+    recoverWriteInPlace(target);
 }
 
 } // namespace
@@ -598,46 +650,63 @@ TargetChanged::TargetChanged(const QString& path)
                                   "written")
                        .arg(err::description(err::PathFileAccessError), path)) {}
 
-void replace(const QString& path, Source& content, std::optional<int> attributes,
+namespace {
+
+// Refuses what is no regular file at the target's name: a folder, a pipe, a device, or a
+// symbolic link put at a held name.
+void checkRegular(const struct stat& info, const QString& path) {
+    if (S_ISDIR(info.st_mode))
+        fail(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        failNotRegular(path);
+}
+
+} // namespace
+
+void replace(const Target& given, Source& content, std::optional<int> attributes,
              const StillCurrent& stillCurrent) {
-    const QString target = followLinks(path);
+    const Target target = heldInItsFolder(given);
+    const QString& path = target.path();
+    if (!target.isHeld())
+        fail(path);
     struct stat original {};
-    bool existed = ::stat(native(target).constData(), &original) == 0;
-    if (existed && S_ISDIR(original.st_mode))
-        fail(target, EISDIR);
-    if (existed && !S_ISREG(original.st_mode))
-        failNotRegular(target);
+    bool existed = statTarget(target, original);
+    if (existed)
+        checkRegular(original, path);
     Spool spool = spoolContent(target, content, existed);
-    recover(target);
-    existed = ::stat(native(target).constData(), &original) == 0;
+    recoverIn(target);
+    existed = statTarget(target, original);
+    if (existed)
+        checkRegular(original, path);
     const mode_t current = existed ? (original.st_mode & 07777) : 0644;
     const mode_t mode = attributes ? modeWith(current, *attributes) : current;
     if (stillCurrent && !stillCurrent())
-        throw TargetChanged(target);
+        throw TargetChanged(path);
     if (renameInto(spool, target, mode, existed ? &original : nullptr) == 0)
         return;
     writeInPlace(target, spool, mode);
 }
 
-void recover(const QString& path) {
-    const QString target = followLinks(path);
-    removeStaleTemporaries(target);
-    recoverWriteInPlace(target);
+void recover(const Target& given) {
+    const Target target = heldInItsFolder(given);
+    if (target.isHeld())
+        recoverIn(target);
 }
 
-Leftovers leftoversOf(const QString& path) {
-    const QString target = followLinks(path);
+Leftovers leftoversOf(const Target& given) {
+    const Target target = heldInItsFolder(given);
+    if (!target.isHeld())
+        return Leftovers::None; // a folder that cannot be opened holds nothing to tell
     // The journal speaks for a write in place; without it, its first records do. A running
     // write holds them, and a shared lock is enough to tell (it needs no right to write).
-    const QString journal = journalPathOf(target);
-    const QStringList records = exists(journal)
-                                    ? QStringList{journal}
-                                    : QStringList{backupPathOf(target), newContentPathOf(target)};
-    for (const QString& record : records) {
+    const Target journal = journalOf(target);
+    const QList<Target> records = exists(journal)
+                                      ? QList<Target>{journal}
+                                      : QList<Target>{backupOf(target), newContentOf(target)};
+    for (const Target& record : records) {
         if (!exists(record))
             continue;
-        const int fd =
-            ::open(native(record).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openTarget(record, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return Leftovers::InterruptedWrite;
         const FileHandle file(fd);
@@ -651,7 +720,7 @@ bool isTemporaryOf(const QString& candidate, const QString& name) {
     const QString prefix = QLatin1Char('.') + name + kTemporaryTag;
     if (!candidate.startsWith(prefix))
         return false;
-    // PID '.' six characters of mkstemp
+    // PID '.' six random characters
     const QString rest = candidate.mid(prefix.size());
     const qsizetype dot = rest.indexOf(QLatin1Char('.'));
     if (dot <= 0 || rest.size() - dot - 1 != 6)
