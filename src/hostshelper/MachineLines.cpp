@@ -54,10 +54,10 @@ void MachineLines::finishCurrent() {
         m_lengths[static_cast<size_t>(it.key().size())] = true;
 }
 
-void MachineLines::readCurrent(const QString& path) {
+void MachineLines::readCurrent(const platform::files::Target& file) {
     std::optional<platform::files::FileReader> reader;
     try {
-        reader.emplace(platform::files::FileReader::open(path));
+        reader.emplace(platform::files::FileReader::open(file));
     } catch (const RuntimeError& failure) {
         if (failure.number() != err::FileNotFound)
             throw;

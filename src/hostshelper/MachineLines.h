@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Files.h"
 #include "sites/LineBreaks.h"
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ public:
     void feedCurrent(QByteArrayView piece);
     void finishCurrent();
     // Takes the machine's lines of the file at `path`; a missing file has none.
-    void readCurrent(const QString& path);
+    void readCurrent(const platform::files::Target& file);
 
     // Looks for them in the new content, piece by piece; finishNew refuses content that lacks
     // one of them (a line that is there twice must be there twice).

@@ -180,7 +180,7 @@ QString execute(Operation operation, Payload& payload) {
         const request::Expected expected = request::parseExpected(expectedLine(payload));
         // The machine's lines are read in the same locked span as the write they guard.
         const platform::HostsWriteLock lock;
-        const QString target = platform::files::privilegedTarget(HostsFile::path());
+        const platform::files::Target target = platform::files::privilegedTarget(HostsFile::path());
         // The machine's lines as the file holds them once an interrupted write is put right.
         platform::replacement::recover(target);
         MachineLines kept(QSysInfo::machineHostName());

@@ -443,7 +443,7 @@ void replaceHolding(const files::Target& file, replacement::Source& content,
     const platform::HostsWriteLock lock;
     // A torn file is put right first: it is what the content was decided on.
     replacement::recover(file);
-    const files::EntryKind kind = files::entryKind(file);
+    const files::EntryKind kind = files::entryKind(file.path());
     if (kind != files::EntryKind::File && kind != files::EntryKind::Missing) {
         // Something that is no file at all is no newer content: the write says what is wrong.
         replacement::replace(file, content, kReadOnly);
