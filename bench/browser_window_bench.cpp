@@ -4,6 +4,7 @@
 // goal is no stall over 50 ms. The stores are a 60 MB Chromium document and a places database
 // of as many bookmarks, whose sites end in a domain that is not supported: nothing is looked
 // up, and the run's processing of the candidates afterwards (timed as the run) stays local.
+#include "BenchSupport.h"
 #include "modules/ModRegistry.h"
 #include "platform/Registry.h"
 #include "support/BrowserProfiles.h"
@@ -27,19 +28,15 @@ constexpr int kBookmarks = 300'000;
 // Not among the supported domain endings, so no candidate is looked up.
 const QByteArray kLocalDomain = ".example";
 
-class Sandbox {
+// The program's sandbox with a browser of each kind whose store holds kBookmarks bookmarks.
+class Sandbox : public fp::bench::Sandbox {
 public:
     Sandbox() {
-        for (const char* folder : {"windows", "program", "home", "registry"})
-            QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
-        qputenv("FLEETPATH_ROOT", m_dir.path().toUtf8());
-        QFile hosts(m_dir.path() + QStringLiteral("/windows/Hosts"));
-        hosts.open(QIODevice::WriteOnly);
-        hosts.write("127.0.0.1 localhost\n");
+        write("127.0.0.1 localhost\n");
         fp::ModRegistry::RegistrySetKeyValue(
             fp::platform::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Ombrel\\Fleetpath"),
             QStringLiteral("First Run"), QStringLiteral("No"), fp::platform::REG_BINARY);
-        const QString home = m_dir.path() + QStringLiteral("/home");
+        const QString home = path() + QStringLiteral("/home");
         fp::test::makeChromiumProfile(home, QStringLiteral(".config/chromium"),
                                       QStringLiteral("Default"),
                                       fp::test::chromiumDocument(kBookmarks, kLocalDomain));
@@ -51,9 +48,6 @@ public:
         QDir().mkpath(QFileInfo(places).absolutePath());
         fp::test::makeLargePlacesDatabase(places, kBookmarks, kLocalDomain);
     }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 void BM_ReadALargeStoreInTheWindow(benchmark::State& state, const char* option) {

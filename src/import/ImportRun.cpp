@@ -489,54 +489,43 @@ void ImportRun::collectAll(QList<Bookmark>&& bookmarks) {
     m_view.showTotalBookmarks(m_bookmarkTotal);
 }
 
+void ImportRun::readBookmarkFile(Procedure& proc, bool collect, const QString& path, Found found,
+                                 EntryCollector collectEntries, bool (*holdsOne)(QByteArrayView)) {
+    proc.at(110);
+    const std::optional<QByteArray> content =
+        offWindow([path, found](std::stop_token) { return readBrowserFile(path, found); });
+    if (!content)
+        return;
+    proc.at(120);
+    if (collect) {
+        std::optional<Gathered> gathered = offWindow([content, collectEntries](std::stop_token) {
+            return gather(*content, collectEntries);
+        });
+        if (!gathered)
+            return;
+        collectAll(std::move(gathered->bookmarks));
+        if (gathered->failure)
+            std::rethrow_exception(gathered->failure);
+    } else if (offWindow([content, holdsOne](std::stop_token) {
+                   return holdsOne(*content);
+               }).value_or(false)) {
+        processCollected();
+    }
+}
+
 void ImportRun::NS_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain NS_GetUrls"));
     proc.run([&] {
-        proc.at(110);
-        const std::optional<QByteArray> content =
-            offWindow([path, found](std::stop_token) { return readBrowserFile(path, found); });
-        if (!content)
-            return;
-        proc.at(120);
-        if (collect) {
-            std::optional<Gathered> gathered = offWindow(
-                [content](std::stop_token) { return gather(*content, collectNetscapeLinks); });
-            if (!gathered)
-                return;
-            collectAll(std::move(gathered->bookmarks));
-            if (gathered->failure)
-                std::rethrow_exception(gathered->failure);
-        } else if (offWindow([content](std::stop_token) {
-                       return firstNetscapeLink(*content).has_value();
-                   }).value_or(false)) {
-            processCollected();
-        }
+        readBookmarkFile(
+            proc, collect, path, found, collectNetscapeLinks,
+            [](QByteArrayView content) { return firstNetscapeLink(content).has_value(); });
     });
 }
 
 void ImportRun::Opera_GetUrls(bool collect, const QString& path, Found found) {
     Procedure proc(QStringLiteral("frmMain Opera_GetUrls"));
-    proc.run([&] {
-        proc.at(110);
-        const std::optional<QByteArray> content =
-            offWindow([path, found](std::stop_token) { return readBrowserFile(path, found); });
-        if (!content)
-            return;
-        proc.at(120);
-        if (collect) {
-            std::optional<Gathered> gathered = offWindow(
-                [content](std::stop_token) { return gather(*content, collectOperaEntries); });
-            if (!gathered)
-                return;
-            collectAll(std::move(gathered->bookmarks));
-            if (gathered->failure)
-                std::rethrow_exception(gathered->failure);
-        } else if (offWindow([content](std::stop_token) {
-                       return hasOperaEntry(*content);
-                   }).value_or(false)) {
-            processCollected();
-        }
-    });
+    proc.run(
+        [&] { readBookmarkFile(proc, collect, path, found, collectOperaEntries, hasOperaEntry); });
 }
 
 void ImportRun::processCollected() {

@@ -11,6 +11,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+
+namespace fp {
+class Procedure;
+} // namespace fp
 
 namespace fp::bookmarks {
 
@@ -103,6 +108,12 @@ private:
     template <class Read> auto offWindow(Read&& read);
     // Appends the bookmarks of one file to the collections and shows their total.
     void collectAll(QList<Bookmark>&& bookmarks);
+    // A bookmark file of one kind (Netscape's or Opera's), read off the window's thread in the
+    // procedure `proc`: with `collect` its bookmarks join the collections, else the collected
+    // bookmarks are processed once the file is found to hold one.
+    using EntryCollector = void (*)(QByteArrayView, const std::function<void(Bookmark&&)>&);
+    void readBookmarkFile(Procedure& proc, bool collect, const QString& path, Found found,
+                          EntryCollector collectEntries, bool (*holdsOne)(QByteArrayView));
     // The Open dialog for a bookmark file of the browser; the chosen path, or empty.
     QString askForBookmarkFile(Browser browser);
     void processCollected();
