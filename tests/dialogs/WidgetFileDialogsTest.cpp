@@ -15,9 +15,8 @@
 namespace fp::test {
 namespace {
 
-// Waits for the modal file dialog, then lets `answer` read and close it. A dialog that is
-// still open after the answer (on a busy machine its folder may still be loading when the
-// choice is checked) is answered again on the next tick.
+// Waits for the modal file dialog, then lets `answer` read and close it. A dialog that stays
+// open after its answer fails the test and is closed, so that the test never hangs.
 void answerFileDialog(std::function<void(QFileDialog&)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
@@ -25,11 +24,13 @@ void answerFileDialog(std::function<void(QFileDialog&)> answer) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != QLatin1String("fileDialog"))
             return;
-        answer(*dialog);
-        if (dialog->isVisible())
-            return;
         poll->stop();
         poll->deleteLater();
+        answer(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the file dialog stayed open after its answer";
+            dialog->reject();
+        }
     });
     poll->start();
 }
@@ -62,6 +63,10 @@ TEST_F(WidgetFileDialogsTest, OpenShowsTheSetupAndReturnsTheChosenFile) {
         shownFolder = dialog.directory().absolutePath();
         EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("adr"));
+        // The name box takes a chosen file's name only while nobody types in it: on a busy
+        // machine the dialog may have given it the focus already.
+        if (QWidget* typing = dialog.focusWidget())
+            typing->clearFocus();
         dialog.selectFile(bookmarks);
         static_cast<QDialog&>(dialog).accept(); // the dialog checks the choice first
     });
