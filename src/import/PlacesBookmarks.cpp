@@ -2,12 +2,16 @@
 
 #include "platform/Database.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/Paths.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace fp::bookmarks {
@@ -162,12 +166,113 @@ void collectBelow(const Tree& tree, qint64 root, QSet<qint64>& entered, QList<Bo
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Copying goes piece by piece, looking at the clock and at the stop between pieces.
+constexpr qsizetype kCopyPiece = 256 * 1024;
+// The header of a write-ahead log, whose salts change whenever the log starts anew.
+constexpr qsizetype kLogHeaderBytes = 32;
+constexpr int kCopyAttempts = 3;
+
+RuntimeError tooSlow(const QString& path) {
+    return RuntimeError(err::PathFileAccessError,
+                        QStringLiteral("%1: %2 takes too long to copy and is not read")
+                            .arg(err::description(err::PathFileAccessError), path));
+}
+
+// A private copy of a places database and of its write-ahead log, in a folder that only this
+// user may enter (mode 0700), removed with everything in it when the copy goes.
+class PrivateCopy {
+public:
+    PrivateCopy(const QString& path, Found found, Clock::time_point deadline,
+                const std::stop_token& stop)
+        : m_folder(platform::joinPath(platform::temporaryFolder(),
+                                      QStringLiteral("fleetpath-places-XXXXXX"))),
+          m_deadline(deadline), m_stop(stop) {
+        if (!m_folder.isValid())
+            throw RuntimeError(
+                err::PathFileAccessError,
+                QStringLiteral("%1: no private folder to copy %2 into (%3)")
+                    .arg(err::description(err::PathFileAccessError), path, m_folder.errorString()));
+        const QString log = path + QStringLiteral("-wal");
+        // A browser that writes its log back starts the log anew with a new header: copied
+        // meanwhile, the database may lack what the log no longer holds, so it is copied again.
+        for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+            const QByteArray header = logHeader(log, found);
+            platform::files::OpenedFile database = openBrowserFile(path, found);
+            copy(database, path, this->database());
+            // No log: the browser is closed, or has written everything back.
+            QFile::remove(copiedLog());
+            if (std::optional<platform::files::OpenedFile> opened = openLog(log, found))
+                copy(*opened, log, copiedLog());
+            if (logHeader(log, found) == header)
+                return;
+        }
+        throw RuntimeError(err::PathFileAccessError,
+                           QStringLiteral("%1: %2 changes while it is copied and is not read")
+                               .arg(err::description(err::PathFileAccessError), path));
+    }
+
+    // The copied database, with its log beside it under the name SQLite looks for.
+    QString database() const { return m_folder.filePath(QStringLiteral("places.sqlite")); }
+    // False when the reading was stopped while copying.
+    bool complete() const { return !m_stop.stop_requested(); }
+
+private:
+    QString copiedLog() const { return database() + QStringLiteral("-wal"); }
+
+    // The log's header, which names the log's generation; empty when there is no log.
+    static QByteArray logHeader(const QString& log, Found found) {
+        std::optional<platform::files::OpenedFile> opened = openLog(log, found);
+        if (!opened)
+            return {};
+        QByteArray header(kLogHeaderBytes, '\0');
+        header.resize(opened->read(header.data(), header.size()));
+        return header;
+    }
+
+    static std::optional<platform::files::OpenedFile> openLog(const QString& log, Found found) {
+        try {
+            return openBrowserFile(log, found);
+        } catch (const RuntimeError& failure) {
+            if (failure.number() == err::FileNotFound)
+                return std::nullopt;
+            throw;
+        }
+    }
+
+    void copy(platform::files::OpenedFile& from, const QString& path, const QString& to) {
+        const auto pieces = browserFilePieces(from, path, kMaxPlacesFileBytes);
+        platform::files::FileHandle copied = platform::files::FileHandle::create(to);
+        QByteArray buffer(kCopyPiece, Qt::Uninitialized);
+        while (!m_stop.stop_requested()) {
+            if (Clock::now() >= m_deadline)
+                throw tooSlow(path);
+            const qsizetype got = pieces(buffer.data(), buffer.size());
+            if (got == 0)
+                return;
+            copied.write(QByteArray::fromRawData(buffer.constData(), got));
+        }
+    }
+
+    QTemporaryDir m_folder;
+    Clock::time_point m_deadline;
+    std::stop_token m_stop;
+};
+
 } // namespace
 
 QList<Bookmark> readPlacesDatabase(const QString& path, Found found, const PlacesBounds& bounds,
                                    std::stop_token stop) {
-    const platform::files::OpenedFile file = openBrowserFile(path, found);
-    platform::database::ReadOnlyDatabase database(file.descriptorPath(), path, bounds.time, stop);
+    const Clock::time_point deadline = Clock::now() + bounds.time;
+    const PrivateCopy copy(path, found, deadline, stop);
+    if (!copy.complete())
+        return {};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    platform::database::ReadOnlyDatabase database(copy.database(), path,
+                                                  std::max(left, std::chrono::milliseconds(0)),
+                                                  stop, platform::database::Opening::OwnCopy);
     checkTables(database, path);
     checkEntryCount(database, path, bounds.entries);
     const Tree tree = readTree(database, path, bounds.entries);

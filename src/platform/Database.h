@@ -30,20 +30,28 @@ private:
 // databases: past it a statement fails as out of memory (7).
 inline constexpr qint64 kDatabaseHeapBytes = 64LL * 1024 * 1024;
 
-// A database opened read-only as a file that nothing changes: no lock is taken and no journal
-// is read, so a program that holds the database locked (a running browser) is neither waited
-// for nor disturbed. The schema's own functions and triggers are not trusted, temporary data is
-// kept in memory (within kDatabaseHeapBytes), and everything done on the connection must end
-// within the time given when it was opened. Failures are fp::RuntimeError naming the path: 321
-// for a file that is not a database, is damaged or lacks what a query asks for; 7 out of
-// memory; 57 a read error; 75 a file that cannot be opened, or a statement still running when
-// the time is up.
+// How a database file is opened for reading.
+enum class Opening {
+    // As a file that nothing changes: no lock is taken and no journal is read, so a program
+    // that holds the database locked (a running browser) is neither waited for nor disturbed.
+    AsItStands,
+    // As the program's own private copy: SQLite applies the write-ahead log beside it (the
+    // "-wal" file) and may keep its index and locks there, which nobody else shares.
+    OwnCopy,
+};
+
+// A database opened read-only, as `Opening` says. The schema's own functions and triggers are not
+// trusted, temporary data is kept in memory (within kDatabaseHeapBytes), and everything done on the
+// connection must end within the time given when it was opened. Failures are fp::RuntimeError
+// naming the path: 321 for a file that is not a database, is damaged or lacks what a query asks
+// for; 7 out of memory; 57 a read error; 75 a file that cannot be opened, or a statement still
+// running when the time is up.
 class ReadOnlyDatabase {
 public:
     // `shownAs` names the file in failures (the path when empty). Once `stop` is requested, a
     // statement under way ends early, as if its `row` had stopped it.
     ReadOnlyDatabase(const QString& path, const QString& shownAs, std::chrono::milliseconds time,
-                     std::stop_token stop = {});
+                     std::stop_token stop = {}, Opening opening = Opening::AsItStands);
     ~ReadOnlyDatabase();
     ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
     ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;

@@ -26,6 +26,9 @@ QString programFolder();  // where the program keeps its own files (see below)
 QString dataFolder();     // where the program's installed data (the help) is read from
 QString homeFolder();     // the user's home, or $FLEETPATH_ROOT/home
 QString registryFolder(); // where the registry hives live
+// Where the program makes its short-lived private folders: the sandbox's "tmp" (made on first
+// use), else the system's temporary folder ($TMPDIR, else /tmp).
+QString temporaryFolder();
 QString currentDirectory();
 
 // Where a program whose executable lies in `executableFolder` keeps its files. In a build

@@ -25,6 +25,11 @@ Bookmark bm(const char* url, const char* name) {
 class BrowserBookmarksTest : public fp::test::ProgramFixture {
 protected:
     QString home() const { return sandbox.home(); }
+    // What the readings left in the program's temporary folder.
+    QStringList leftovers() const {
+        return QDir(sandbox.path() + QStringLiteral("/tmp"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
 };
 
 // ---- Firefox's places database ---------------------------------------------------------
@@ -82,6 +87,58 @@ INSTANTIATE_TEST_SUITE_P(
                                "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE;",
                                "BEGIN EXCLUSIVE; UPDATE moz_bookmarks SET title = 'changed';"}));
 
+// What a running browser has not yet written back sits in its write-ahead log: a bookmark added
+// to the mobile bookmarks, with the log never written back into the database.
+constexpr char kRecentInLog[] =
+    "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+    "INSERT INTO moz_places VALUES (100, 'https://recent.example.com/', 'Recent');"
+    "INSERT INTO moz_bookmarks VALUES (60, 1, 100, 6, 1, 'Recent', 'bm60');";
+
+Bookmarks withRecent() {
+    Bookmarks bookmarks = kPlacesFixture;
+    bookmarks.append(bm("https://recent.example.com/", "Recent"));
+    return bookmarks;
+}
+
+TEST_F(BrowserBookmarksTest, PlacesCountsWhatOnlyTheLogHoldsAndLeavesTheFilesAsTheyWere) {
+    const QString written = home() + QStringLiteral("/written/places.sqlite");
+    fp::test::makePlacesDatabase(written);
+    const QString places = home() + QStringLiteral("/places.sqlite");
+    const QString log = places + QStringLiteral("-wal");
+    {
+        fp::test::SqliteConnection browser(written);
+        browser.exec(kRecentInLog);
+        // Set aside while the browser still holds them, so the log is not written back.
+        ASSERT_TRUE(QFile::copy(written, places));
+        ASSERT_TRUE(QFile::copy(written + QStringLiteral("-wal"), log));
+    }
+    ASSERT_GT(QFileInfo(log).size(), 0);
+    const QByteArray databaseBefore = fp::test::SandboxRoot::read(places);
+    const QByteArray logBefore = fp::test::SandboxRoot::read(log);
+
+    EXPECT_EQ(readPlacesDatabase(places, Found::InHome), withRecent());
+
+    EXPECT_EQ(fp::test::SandboxRoot::read(places), databaseBefore);
+    EXPECT_EQ(fp::test::SandboxRoot::read(log), logBefore);
+    EXPECT_FALSE(QFile::exists(places + QStringLiteral("-shm")));
+    EXPECT_EQ(leftovers(), QStringList());
+    // Nothing of the reading holds the files: another program writes to them at once.
+    fp::test::SqliteConnection browser(places);
+    browser.exec("PRAGMA busy_timeout=0; INSERT INTO moz_places VALUES (101, "
+                 "'https://later.example.com/', 'Later');");
+}
+
+TEST_F(BrowserBookmarksTest, PlacesOfARunningBrowserCountWhatItHasNotWrittenBack) {
+    const QString places = home() + QStringLiteral("/places.sqlite");
+    fp::test::makePlacesDatabase(places);
+    fp::test::SqliteConnection browser(places);
+    browser.exec(kRecentInLog);
+    EXPECT_EQ(readPlacesDatabase(places, Found::InHome), withRecent());
+    EXPECT_EQ(leftovers(), QStringList());
+    browser.exec("PRAGMA busy_timeout=0; BEGIN EXCLUSIVE; INSERT INTO moz_places VALUES (101, "
+                 "'https://later.example.com/', 'Later'); COMMIT;");
+}
+
 // Databases that are not what they claim: each is refused with a message naming it.
 struct DamagedPlacesCase {
     const char* title;
@@ -104,6 +161,7 @@ TEST_P(DamagedPlacesTest, IsRefusedWithAMessageNamingTheFile) {
         failureOf([&] { readPlacesDatabase(places, Found::InHome); });
     EXPECT_EQ(number, 321) << description.toStdString();
     EXPECT_TRUE(description.contains(places)) << description.toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(

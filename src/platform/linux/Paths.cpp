@@ -138,6 +138,14 @@ QString registryFolder() {
     return withoutTrailingSeparator(config) + QStringLiteral("/fleetpath");
 }
 
+QString temporaryFolder() {
+    if (sandboxRoot().isEmpty())
+        return QDir::tempPath();
+    const QString folder = inSandbox("tmp");
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString currentDirectory() {
     return QDir::currentPath();
 }

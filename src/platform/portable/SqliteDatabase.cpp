@@ -35,10 +35,11 @@ std::int32_t numberFor(int code) {
     }
 }
 
-// The URI that opens the file read-only and immutable: SQLite then takes no lock and looks for
-// no journal beside it.
-QByteArray immutableUri(const QString& path) {
-    return "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro&immutable=1";
+// The URI that opens the file read-only; immutable, SQLite takes no lock and looks for no
+// journal beside it.
+QByteArray uriFor(const QString& path, Opening opening) {
+    return "file:" + QUrl::toPercentEncoding(path, "/") +
+           (opening == Opening::AsItStands ? "?mode=ro&immutable=1" : "?mode=ro");
 }
 
 // How many virtual-machine steps a statement takes between two looks at the clock and at the
@@ -125,7 +126,8 @@ qint64 Row::bytes(int column) const {
 }
 
 ReadOnlyDatabase::ReadOnlyDatabase(const QString& path, const QString& shownAs,
-                                   std::chrono::milliseconds time, std::stop_token stop)
+                                   std::chrono::milliseconds time, std::stop_token stop,
+                                   Opening opening)
     : m_connection(new Connection) {
     static std::once_flag heapBounded;
     std::call_once(heapBounded, [] { sqlite3_hard_heap_limit64(kDatabaseHeapBytes); });
@@ -134,7 +136,7 @@ ReadOnlyDatabase::ReadOnlyDatabase(const QString& path, const QString& shownAs,
     m_connection->deadline = std::chrono::steady_clock::now() + time;
     m_connection->stop = std::move(stop);
     const int opened =
-        sqlite3_open_v2(immutableUri(path).constData(), &m_connection->handle,
+        sqlite3_open_v2(uriFor(path, opening).constData(), &m_connection->handle,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK)
         m_connection->fail(opened);
