@@ -65,6 +65,14 @@ QString folderOf(const QString& path, const QString& iniFolder) {
     return platform::joinPath(iniFolder, path);
 }
 
+// The folder a browser keeps its profiles in, as the browser itself picks it.
+QString profilesFolder(const MozillaPlace& browser) {
+    const QString legacy = inHome(browser.legacy);
+    if (!browser.xdg || platform::files::isPresent(legacy))
+        return legacy;
+    return inHome(browser.xdg);
+}
+
 } // namespace
 
 QString defaultProfileFolder(QByteArrayView ini, const QString& iniFolder) {
@@ -81,8 +89,8 @@ QString defaultProfileFolder(QByteArrayView ini, const QString& iniFolder) {
 }
 
 QString findPlacesDatabase() {
-    for (const BrowserPlace& browser : kMozillaBrowsers) {
-        const QString folder = inHome(browser.folder);
+    for (const MozillaPlace& browser : kMozillaBrowsers) {
+        const QString folder = profilesFolder(browser);
         const QString iniPath = platform::joinPath(folder, QStringLiteral("profiles.ini"));
         if (!platform::files::isPresent(iniPath))
             continue;

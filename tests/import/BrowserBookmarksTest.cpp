@@ -380,6 +380,62 @@ TEST_F(BrowserBookmarksTest, FindsTheNextMozillaBrowserWhenTheFirstHasNoDatabase
     EXPECT_EQ(findPlacesDatabase(), places);
 }
 
+// Today's Firefox makes a new user's profiles under ~/.config, and keeps to the folder of old
+// while that exists.
+struct ProfilesPlaceCase {
+    const char* title;
+    QList<const char*> profiles; // folders below the home that hold a Firefox profile
+    const char* madeFolder;      // a folder that exists without profiles, or nullptr
+    const char* found;           // the profiles whose places.sqlite is read, or "" for none
+};
+
+void PrintTo(const ProfilesPlaceCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class ProfilesPlaceTest : public BrowserBookmarksTest,
+                          public ::testing::WithParamInterface<ProfilesPlaceCase> {};
+
+TEST_P(ProfilesPlaceTest, IsWhereTheBrowserItselfKeepsThem) {
+    QString expected;
+    for (const char* folder : GetParam().profiles) {
+        const QString places = fp::test::makeFirefoxProfile(home(), QString::fromUtf8(folder));
+        if (qstrcmp(folder, GetParam().found) == 0)
+            expected = places;
+    }
+    if (GetParam().madeFolder)
+        QDir().mkpath(home() + QLatin1Char('/') + QString::fromUtf8(GetParam().madeFolder));
+    EXPECT_EQ(findPlacesDatabase(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ProfilesPlaceTest,
+    ::testing::Values(ProfilesPlaceCase{"a new user's, under .config",
+                                        {".config/mozilla/firefox"},
+                                        nullptr,
+                                        ".config/mozilla/firefox"},
+                      ProfilesPlaceCase{"the folder of old while it exists",
+                                        {".config/mozilla/firefox", ".mozilla/firefox"},
+                                        nullptr,
+                                        ".mozilla/firefox"},
+                      ProfilesPlaceCase{"the folder of old even when it holds no profiles yet",
+                                        {".config/mozilla/firefox"},
+                                        ".mozilla/firefox",
+                                        ""},
+                      ProfilesPlaceCase{"the Flatpak's under its config folder",
+                                        {".var/app/org.mozilla.firefox/config/mozilla/firefox"},
+                                        nullptr,
+                                        ".var/app/org.mozilla.firefox/config/mozilla/firefox"},
+                      ProfilesPlaceCase{"the Snap's before the Flatpak's",
+                                        {".var/app/org.mozilla.firefox/config/mozilla/firefox",
+                                         "snap/firefox/common/.mozilla/firefox"},
+                                        nullptr,
+                                        "snap/firefox/common/.mozilla/firefox"},
+                      ProfilesPlaceCase{"LibreWolf's under .config",
+                                        {".config/librewolf/librewolf"},
+                                        nullptr,
+                                        ".config/librewolf/librewolf"}));
+
 TEST_F(BrowserBookmarksTest, FindsEveryChromiumBrowsersProfileInTheTablesOrder) {
     EXPECT_TRUE(findChromiumBookmarkFiles().isEmpty());
     const QString brave = fp::test::makeChromiumProfile(
