@@ -21,8 +21,9 @@ namespace {
 // The kinds of entries in moz_bookmarks.
 constexpr qint64 kBookmarkType = 1;
 
-// The roots the browser shows, in its order, by their fixed identifiers.
-constexpr std::array<const char*, 4> kShownRoots = {"menu________", "toolbar_____", "unfiled_____",
+// The roots the browser shows, in its order (the toolbar, the bookmarks menu, the other and
+// the mobile bookmarks), by their fixed identifiers.
+constexpr std::array<const char*, 4> kShownRoots = {"toolbar_____", "menu________", "unfiled_____",
                                                     "mobile______"};
 
 struct Entry {

@@ -25,7 +25,7 @@ struct PlacesBounds {
 inline constexpr qint64 kMaxPlacesFileBytes = 512LL * 1024 * 1024;
 
 // The bookmarks of a Mozilla places database (places.sqlite) in the order the browser shows
-// them: the bookmarks menu, the toolbar, the other bookmarks, the mobile bookmarks, each
+// them: the toolbar, the bookmarks menu, the other bookmarks, the mobile bookmarks, each
 // depth first by position. Folders, separators, tags and "place:" queries are not
 // bookmarks. The database and its write-ahead log ("places.sqlite-wal", where a running
 // browser keeps its recent changes) are copied into a private temporary folder and the copy is

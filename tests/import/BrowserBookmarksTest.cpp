@@ -34,16 +34,16 @@ protected:
 
 // ---- Firefox's places database ---------------------------------------------------------
 
-const Bookmarks kPlacesFixture = {bm("https://www.debian.org/", "Debian"),
+const Bookmarks kPlacesFixture = {bm("https://www.qt.io/", "Qt"),
+                                  bm("https://github.com/", "GitHub"),
+                                  bm("https://www.debian.org/", "Debian"),
                                   bm("https://news.bbc.co.uk/", "BBC News"),
                                   bm("https://www.heise.de/", "heise online"),
                                   bm("https://www.wikipedia.org/", "Wikipedia"),
-                                  bm("https://www.qt.io/", "Qt"),
-                                  bm("https://github.com/", "GitHub"),
                                   bm("http://192.168.1.1/", "Router"),
                                   bm("https://m.example.org/", "Mobile")};
 
-TEST_F(BrowserBookmarksTest, PlacesGivesMenuToolbarOtherMobileDepthFirstByPosition) {
+TEST_F(BrowserBookmarksTest, PlacesGivesToolbarMenuOtherMobileDepthFirstByPosition) {
     const QString places = home() + QStringLiteral("/places.sqlite");
     fp::test::makePlacesDatabase(places);
     // Separators, folders, the query and the tag's own entry are not bookmarks.
@@ -192,7 +192,7 @@ TEST_F(BrowserBookmarksTest, PlacesWithFoldersInsideOneAnotherEnds) {
                 " (10, 2, NULL, 9, 0, 'holds the toolbar', 'f10'),"
                 " (11, 1, 1, 10, 1, 'T', 'b11');");
     EXPECT_EQ(readPlacesDatabase(places, Found::InHome),
-              (Bookmarks{bm("https://a.com/", "A"), bm("https://a.com/", "T")}));
+              (Bookmarks{bm("https://a.com/", "T"), bm("https://a.com/", "A")}));
 }
 
 // ---- The Chromium family's JSON document -----------------------------------------------

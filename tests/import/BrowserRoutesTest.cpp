@@ -16,8 +16,8 @@ namespace {
 using test::FakeSiteSink;
 
 // The hosts the fixtures' bookmarks give (".io" is no supported ending).
-const QStringList kFirefoxHosts = {"debian.org", "news.bbc.co.uk", "heise.de",     "wikipedia.org",
-                                   "github.com", "192.168.1.1",    "m.example.org"};
+const QStringList kFirefoxHosts = {"github.com",    "debian.org",  "news.bbc.co.uk", "heise.de",
+                                   "wikipedia.org", "192.168.1.1", "m.example.org"};
 const QStringList kChromiumHosts = {"github.com", "en.cppreference.com", "debian.org",
                                     "spiegel.de", "192.168.1.1",         "m.example.org"};
 

@@ -26,9 +26,10 @@ QByteArray entry(const char* address, const char* host, const char* comment) {
 
 // The sites of the Firefox fixture, in the order the browser shows them (".io" is dropped).
 const QByteArray kFirefoxEntries =
-    entry("192.0.2.1", "debian.org", "Debian") + entry("192.0.2.2", "news.bbc.co.uk", "BBC News") +
+    entry("192.0.2.5", "github.com", "GitHub") + entry("192.0.2.1", "debian.org", "Debian") +
+    entry("192.0.2.2", "news.bbc.co.uk", "BBC News") +
     entry("192.0.2.3", "heise.de", "heise online") +
-    entry("192.0.2.4", "wikipedia.org", "Wikipedia") + entry("192.0.2.5", "github.com", "GitHub") +
+    entry("192.0.2.4", "wikipedia.org", "Wikipedia") +
     entry("192.168.1.1", "192.168.1.1", "Router") + entry("192.0.2.6", "m.example.org", "Mobile");
 
 // The sites of the Chromium fixture.
@@ -176,9 +177,9 @@ TEST_P(DuringABrowserRunTest, StopsBeforeTheNextBookmarkKeepingWhatWasAdded) {
         EXPECT_EQ(answers->seen().at(0).text(QLatin1String(c.closingLabel)),
                   QLatin1String(c.closingText));
     }
-    EXPECT_EQ(hosts(), entry("192.0.2.1", "debian.org", "Debian") +
-                           entry("192.0.2.2", "news.bbc.co.uk", "BBC News"));
-    EXPECT_EQ(network.lookups, (QStringList{"www.debian.org", "news.bbc.co.uk"}));
+    EXPECT_EQ(hosts(), entry("192.0.2.5", "github.com", "GitHub") +
+                           entry("192.0.2.1", "debian.org", "Debian"));
+    EXPECT_EQ(network.lookups, (QStringList{"github.com", "www.debian.org"}));
     EXPECT_EQ(child<controls::XDWButton>("cmdBookmarksGO")->caption(), QStringLiteral("GO"));
     EXPECT_EQ(window->windowTitle(), bookmarks::standardCaption());
     EXPECT_EQ(errorReports(), 0) << lastErrorText().toStdString();
