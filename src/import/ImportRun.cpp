@@ -332,6 +332,15 @@ QString ImportRun::netscapeBookmarkFile() {
     return platform::files::fileExists(file) ? file : QString();
 }
 
+namespace {
+
+// Today's Opera's bookmarks, whose name the dialog's second filter offers.
+bool isTodaysOperaFile(const QString& path) {
+    return path.section(QLatin1Char('/'), -1) == QLatin1String("Bookmarks");
+}
+
+} // namespace
+
 QString ImportRun::askForBookmarkFile(Browser browser) {
     CFileDialog dialog;
     if (browser == Browser::Netscape) {
@@ -344,7 +353,8 @@ QString ImportRun::askForBookmarkFile(Browser browser) {
     } else if (browser == Browser::Opera) {
         dialog.setDefaultExt(QStringLiteral("adr"));
         dialog.setDialogTitle(QStringLiteral("Select Your Opera Bookmark File"));
-        dialog.setFilter(QStringLiteral("Opera5.adr|*.adr"));
+        // Today's Opera keeps its bookmarks in "Bookmarks", a file without an extension.
+        dialog.setFilter(QStringLiteral("Opera5.adr|*.adr|Bookmarks|Bookmarks"));
     } else {
         dialog.setDialogTitle(QStringLiteral("Select Your Chromium Bookmark File: \"Bookmarks\""));
         dialog.setFilter(QStringLiteral("Bookmarks|Bookmarks"));
@@ -395,7 +405,10 @@ void ImportRun::NS_Add(bool netscape) {
             return;
         }
         proc.at(160);
-        if (!netscape) {
+        if (!netscape && isTodaysOperaFile(chosen)) {
+            Chromium_GetUrls(chosen, Found::ByUser, {});
+            processCollected();
+        } else if (!netscape) {
             Opera_GetUrls(true, chosen);
             Opera_GetUrls(false, chosen);
         } else if (chosen.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive)) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <functional>
@@ -76,6 +77,35 @@ TEST_F(WidgetFileDialogsTest, OpenShowsTheSetupAndReturnsTheChosenFile) {
     EXPECT_EQ(shownFilters, setup.filters);
     EXPECT_EQ(shownFilter, QStringLiteral("All (*)"));
     EXPECT_EQ(shownFolder, sandbox.home());
+}
+
+// The default suffix completes a typed name; a file whose name has no extension (today's
+// Opera's "Bookmarks") is still taken as it is.
+TEST_F(WidgetFileDialogsTest, OpenTakesAChosenFileWithoutExtensionAsItIs) {
+    const QString bookmarks = sandbox.home() + QStringLiteral("/Bookmarks");
+    SandboxRoot::write(bookmarks, "{}");
+    platform::FileDialogSetup setup;
+    setup.initialFolder = sandbox.home();
+    setup.filters = {QStringLiteral("Opera5.adr (*.adr)"), QStringLiteral("Bookmarks (Bookmarks)")};
+    setup.selectedFilter = 1;
+    setup.defaultSuffix = QStringLiteral("adr");
+    answerFileDialog([&](QFileDialog& dialog) {
+        if (QWidget* typing = dialog.focusWidget())
+            typing->clearFocus();
+        dialog.selectFile(bookmarks);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    // The dialog's own box that refuses the file fails the test and is closed.
+    QTimer refusal;
+    refusal.setInterval(10);
+    QObject::connect(&refusal, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the dialog refused the file: " << box->text().toStdString();
+            box->reject();
+        }
+    });
+    refusal.start();
+    EXPECT_EQ(dialogs.openFiles(setup), QStringList{bookmarks});
 }
 
 TEST_F(WidgetFileDialogsTest, CancelledDialogsReturnNothing) {

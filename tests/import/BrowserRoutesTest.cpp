@@ -157,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   RunOutcome::No,
                   "Processing Opera URLS"},
+        RouteCase{"Opera: nothing found, today's Bookmarks chosen in the dialog", Browser::Opera,
+                  [](BrowserRoutesTest& t) {
+                      t.answer(
+                          t.chosen(QStringLiteral("Bookmarks"), ::fp::test::kChromiumBookmarks));
+                  },
+                  kChromiumHosts, 1, RunOutcome::No, "Processing Opera URLS"},
         RouteCase{"Chromium: every installed browser, a URL once across browsers",
                   Browser::Chromium,
                   [](BrowserRoutesTest& t) {
@@ -190,10 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BrowserRoutesTest, TheDialogsOfTheNewPlacesAskForTheirFiles) {
     run.Run(Browser::Netscape, QString());
     run.Run(Browser::Chromium, QString());
-    ASSERT_EQ(dialogs.setups.size(), 2);
+    run.Run(Browser::Opera, QString());
+    ASSERT_EQ(dialogs.setups.size(), 3);
     EXPECT_EQ(dialogs.setups[0].filters, QStringList{"Bookmark.htm (*.htm *.html *.sqlite)"});
     EXPECT_EQ(dialogs.setups[1].title, "Select Your Chromium Bookmark File: \"Bookmarks\"");
     EXPECT_EQ(dialogs.setups[1].filters, QStringList{"Bookmarks (Bookmarks)"});
+    // The hotlist of old first, then today's Opera's file.
+    EXPECT_EQ(dialogs.setups[2].filters,
+              (QStringList{"Opera5.adr (*.adr)", "Bookmarks (Bookmarks)"}));
+    EXPECT_EQ(dialogs.setups[2].selectedFilter, 0);
 }
 
 TEST_F(BrowserRoutesTest, ADamagedBrowserFileIsReportedAndTheOthersAreRead) {

@@ -404,7 +404,9 @@ TEST_F(ImportRunTest, CancellingTheFileDialogCancelsTheRun) {
     EXPECT_EQ(run.Run(Browser::Netscape, QString()), RunOutcome::Cancelled);
     EXPECT_EQ(run.Run(Browser::Opera, QString()), RunOutcome::Cancelled);
     EXPECT_EQ(dialogs.setups.last().title, QStringLiteral("Select Your Opera Bookmark File"));
-    EXPECT_EQ(dialogs.setups.last().filters, QStringList{QStringLiteral("Opera5.adr (*.adr)")});
+    EXPECT_EQ(dialogs.setups.last().filters,
+              (QStringList{QStringLiteral("Opera5.adr (*.adr)"),
+                           QStringLiteral("Bookmarks (Bookmarks)")}));
     EXPECT_TRUE(run.BookmarkItems().isEmpty());
     EXPECT_TRUE(sink.lookups.isEmpty());
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace fp::platform {
 
@@ -34,6 +37,33 @@ void applyFileSetup(QFileDialog& dialog, const FileDialogSetup& setup) {
         dialog.selectFile(setup.fileName);
 }
 
+// An Open dialog whose default suffix only completes a name that does not exist as it
+// stands: a file without an extension (such as Opera's "Bookmarks") is taken as it is.
+class OpenDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString suffix = defaultSuffix();
+        // Left without its suffix, so that the files the dialog gives back are those chosen.
+        if (!suffix.isEmpty() && chosenWithoutSuffixExists(suffix))
+            setDefaultSuffix(QString());
+        QFileDialog::accept();
+        if (isVisible())
+            setDefaultSuffix(suffix);
+    }
+
+private:
+    bool chosenWithoutSuffixExists(const QString& suffix) const {
+        const QStringList files = selectedFiles();
+        return std::all_of(files.begin(), files.end(), [&](const QString& file) {
+            const QString added = QLatin1Char('.') + suffix;
+            return !QFileInfo::exists(file) && file.endsWith(added) &&
+                   QFileInfo(file.chopped(added.size())).isFile();
+        });
+    }
+};
+
 QStringList chosen(QFileDialog& dialog) {
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
@@ -41,7 +71,7 @@ QStringList chosen(QFileDialog& dialog) {
 } // namespace
 
 QStringList WidgetFileDialogs::openFiles(const FileDialogSetup& setup) {
-    QFileDialog dialog(ownerWidget(setup.owner));
+    OpenDialog dialog(ownerWidget(setup.owner));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(setup.multipleFiles ? QFileDialog::ExistingFiles
                                            : QFileDialog::ExistingFile);
