@@ -188,5 +188,55 @@ TEST_F(BrowserFilesTest, APlacesDatabaseThroughALinkOutOfTheHomeIsRefused) {
     EXPECT_EQ(readPlacesDatabase(path, Found::ByUser).size(), 8);
 }
 
+// The database's write-ahead log is read by the same rules as the database itself.
+struct PlacesLogCase {
+    const char* title;
+    // Puts something at the log's place; returns false to skip.
+    std::function<bool(const QString& log, const QString& outside)> make;
+};
+
+void PrintTo(const PlacesLogCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
+class PlacesLogTest : public BrowserFilesTest,
+                      public ::testing::WithParamInterface<PlacesLogCase> {};
+
+TEST_P(PlacesLogTest, IsRefusedAndNothingIsLeftBehind) {
+    const QString path = home() + QStringLiteral("/places.sqlite");
+    fp::test::makePlacesDatabase(path);
+    QDir().mkpath(outside());
+    if (!GetParam().make(path + QStringLiteral("-wal"), outside()))
+        GTEST_SKIP() << "cannot make " << GetParam().title;
+    try {
+        readPlacesDatabase(path, Found::InHome);
+        FAIL() << "the database was read with " << GetParam().title;
+    } catch (const RuntimeError& failure) {
+        EXPECT_EQ(failure.number(), 75) << failure.description().toStdString();
+        EXPECT_TRUE(failure.description().contains(path + QStringLiteral("-wal")))
+            << failure.description().toStdString();
+    }
+    EXPECT_EQ(QDir(sandbox.path() + QStringLiteral("/tmp"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, PlacesLogTest,
+    ::testing::Values(PlacesLogCase{"a log through a link out of the home",
+                                    [](const QString& log, const QString& outside) {
+                                        const QString target =
+                                            outside + QStringLiteral("/places.sqlite-wal");
+                                        fp::test::writeWithFolders(target, QByteArray(4096, 'x'));
+                                        return QFile::link(target, log);
+                                    }},
+                      PlacesLogCase{"a pipe in the log's place",
+                                    [](const QString& log, const QString&) {
+                                        return ::mkfifo(log.toUtf8().constData(), 0600) == 0;
+                                    }},
+                      PlacesLogCase{
+                          "a folder in the log's place",
+                          [](const QString& log, const QString&) { return QDir().mkpath(log); }}));
+
 } // namespace
 } // namespace fp::bookmarks
