@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     const QByteArrayView line = end < 0 ? whole : whole.first(end);
     try {
         const request::Header header = request::parseHeader(line);
-        FUZZ_CHECK(header.length >= 0 && header.length <= request::kMaxPayload);
+        // A save's payload is its expected-content line, then at most kMaxPayload of content.
+        const qsizetype limit = header.operation == request::Operation::Save
+                                    ? request::kMaxExpectedLine + request::kMaxPayload
+                                    : request::kMaxPayload;
+        FUZZ_CHECK(header.length >= 0 && header.length <= limit);
         if (header.operation == request::Operation::Append)
             FUZZ_CHECK(header.length <= request::kMaxEntry);
         // A request encoded again reads back as itself.
