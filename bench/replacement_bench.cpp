@@ -138,10 +138,14 @@ long peakKilobytesOf(pid_t pid) {
 void BM_HelperSaveOfEmptyLines(benchmark::State& state) {
     Sandbox sandbox;
     const qsizetype bytes = state.range(0) * kMiB;
-    const QByteArray header = "SAVE " + QByteArray::number(bytes) + '\n';
-    const QByteArray piece(kMiB, '\n');
     const QByteArray localhost = "127.0.0.1 localhost\n";
-    const QByteArray first = QByteArray(piece).replace(0, localhost.size(), localhost);
+    const QByteArray content = QByteArray(bytes, '\n').replace(0, localhost.size(), localhost);
+    // Every save names the content it replaces: the file holds the same content throughout.
+    Sandbox::write(sandbox.hosts(), content);
+    const QByteArrayList pieces = fp::sites::HostsRequest::encode(
+        {fp::sites::HostsRequest::Operation::Save,
+         content,
+         {content.size(), fp::platform::ContentDigest::of(content)}});
     long peakKilobytes = 0;
     for (auto _ : state) {
         int input[2], output[2];
@@ -162,11 +166,15 @@ void BM_HelperSaveOfEmptyLines(benchmark::State& state) {
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(output[1]);
-        bool sent = ::write(input[1], header.constData(), size_t(header.size())) == header.size();
-        for (qsizetype done = 0; sent && done < bytes; done += piece.size()) {
-            const QByteArray& next = done == 0 ? first : piece;
-            sent = ::write(input[1], next.constData(), size_t(next.size())) == next.size();
-        }
+        bool sent = true;
+        for (const QByteArray& piece : pieces)
+            for (qsizetype done = 0; sent && done < piece.size();) {
+                const ssize_t wrote =
+                    ::write(input[1], piece.constData() + done,
+                            size_t(std::min<qsizetype>(kMiB, piece.size() - done)));
+                sent = wrote > 0;
+                done += wrote;
+            }
         char reply[64] = {};
         const bool answered = sent && ::read(output[0], reply, sizeof reply - 1) > 0;
         peakKilobytes = std::max(peakKilobytes, peakKilobytesOf(helper));

@@ -8,6 +8,16 @@ FileFingerprint::FileFingerprint(const Stamp& stamp, qint64 size, const Digest& 
     restamp(stamp, takenAtNs);
 }
 
+FileFingerprint FileFingerprint::handedOver(const Stamp& stamp, qint64 size, const Digest& digest,
+                                            bool stampDecides) {
+    FileFingerprint fingerprint;
+    fingerprint.m_stamp = stamp;
+    fingerprint.m_size = size;
+    fingerprint.m_digest = digest;
+    fingerprint.m_stampDecides = stampDecides && stamp.size == size;
+    return fingerprint;
+}
+
 void FileFingerprint::restamp(const Stamp& now, qint64 takenAtNs) {
     m_stamp = now;
     m_stampDecides = now.size == m_size && now.changedNs + kStampSettlesNs < takenAtNs &&

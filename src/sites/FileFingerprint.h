@@ -25,10 +25,16 @@ public:
     // `size` bytes with this digest, read or written while the file had this stamp, at
     // `takenAtNs` on the wall clock. A stamp of another size than the bytes never decides.
     FileFingerprint(const Stamp& stamp, qint64 size, const Digest& digest, qint64 takenAtNs);
+    // A fingerprint another process took and handed over: its stamp decides only where the
+    // sender's did.
+    static FileFingerprint handedOver(const Stamp& stamp, qint64 size, const Digest& digest,
+                                      bool stampDecides);
 
     bool isEmpty() const { return m_size < 0; }
     qint64 size() const { return m_size; }
     const Digest& digest() const { return m_digest; }
+    const Stamp& stamp() const { return m_stamp; }
+    bool stampDecides() const { return m_stampDecides; }
 
     // What the file's stamp now says about its content.
     Verdict judge(const Stamp& now) const;

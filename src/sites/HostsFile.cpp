@@ -517,8 +517,9 @@ void append(const QString& address, const QString& host, const QString& comment)
 FileRows save(const SiteList& rows, const FileFingerprint& expected) {
     SiteList::Content content(rows);
     if (helperNeeded()) {
-        sendToHelper(HostsRequest::Operation::Save, content.readAll(),
-                     {expected.size(), expected.digest()});
+        sendToHelper(
+            HostsRequest::Operation::Save, content.readAll(),
+            {expected.size(), expected.digest(), expected.stamp(), expected.stampDecides()});
     } else {
         const files::Target file = files::privilegedTarget(path());
         FileFingerprint holding = expected;
@@ -529,14 +530,9 @@ FileRows save(const SiteList& rows, const FileFingerprint& expected) {
 
 void replaceWith(replacement::Source& content, const HostsRequest::Expected& expected) {
     const files::Target file = files::privilegedTarget(path());
-    replaceHolding(file, content, [&]() -> std::optional<files::FileStamp> {
-        if (!files::fileExists(file))
-            return std::nullopt;
-        const ReadContent now = readContent(file);
-        if (now.size != expected.size || now.digest != expected.digest)
-            return std::nullopt;
-        return now.stamp;
-    });
+    FileFingerprint holding = FileFingerprint::handedOver(expected.stamp, expected.size,
+                                                          expected.digest, expected.stampDecides);
+    replaceHolding(file, content, [&] { return stampHolding(file, holding); });
 }
 
 std::int32_t clear() {

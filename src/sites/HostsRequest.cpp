@@ -4,6 +4,9 @@
 #include "platform/RuntimeError.h"
 #include "sites/SiteEntry.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace fp::sites::HostsRequest {
 
 namespace {
@@ -37,8 +40,17 @@ QByteArray expectedLine(const Expected& expected) {
     const auto hex = [](quint64 value) {
         return QByteArray::number(static_cast<qulonglong>(value), 16).rightJustified(16, '0');
     };
-    return QByteArray::number(expected.size) + ' ' + hex(expected.digest.high) +
-           hex(expected.digest.low) + '\n';
+    const platform::files::FileStamp& stamp = expected.stamp;
+    return QByteArrayList{QByteArray::number(expected.size),
+                          hex(expected.digest.high) + hex(expected.digest.low),
+                          QByteArray::number(stamp.device),
+                          QByteArray::number(stamp.inode),
+                          QByteArray::number(stamp.size),
+                          QByteArray::number(stamp.modifiedNs),
+                          QByteArray::number(stamp.changedNs),
+                          expected.stampDecides ? "1" : "0"}
+               .join(' ') +
+           '\n';
 }
 
 } // namespace
@@ -56,16 +68,22 @@ QByteArrayList encode(const Request& request) {
 }
 
 Expected parseExpected(QByteArrayView line) {
-    const qsizetype blank = line.indexOf(' ');
-    const QByteArrayView digits = blank < 0 ? QByteArrayView() : line.sliced(blank + 1);
-    bool sizeOk = false, highOk = false, lowOk = false;
+    const QList<QByteArray> fields = line.toByteArray().split(' ');
+    if (fields.size() != 8 || fields[1].size() != 32 || (fields[7] != "0" && fields[7] != "1"))
+        refuse(QStringLiteral("bad expected content"));
+    bool ok[8] = {};
     Expected expected;
-    if (blank > 0 && digits.size() == 32) {
-        expected.size = line.first(blank).toByteArray().toLongLong(&sizeOk);
-        expected.digest.high = digits.first(16).toByteArray().toULongLong(&highOk, 16);
-        expected.digest.low = digits.sliced(16).toByteArray().toULongLong(&lowOk, 16);
-    }
-    if (!sizeOk || !highOk || !lowOk || expected.size < -1)
+    expected.size = fields[0].toLongLong(&ok[0]);
+    expected.digest.high = fields[1].first(16).toULongLong(&ok[1], 16);
+    expected.digest.low = fields[1].sliced(16).toULongLong(&ok[2], 16);
+    expected.stamp.device = fields[2].toULongLong(&ok[3]);
+    expected.stamp.inode = fields[3].toULongLong(&ok[4]);
+    expected.stamp.size = fields[4].toLongLong(&ok[5]);
+    expected.stamp.modifiedNs = fields[5].toLongLong(&ok[6]);
+    expected.stamp.changedNs = fields[6].toLongLong(&ok[7]);
+    expected.stampDecides = fields[7] == "1";
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool field) { return field; }) ||
+        expected.size < -1)
         refuse(QStringLiteral("bad expected content"));
     return expected;
 }

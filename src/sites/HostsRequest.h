@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/ContentDigest.h"
+#include "platform/FileReader.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,10 +22,17 @@ namespace fp::sites::HostsRequest {
 enum class Operation { Create, Append, Save, Restore, Repair };
 
 // What the hosts file held when a save's new content was decided on: the helper writes the
-// content only while the file still holds exactly this.
+// content only while the file still holds exactly this. The file's stamp then spares the
+// helper a reading of the file where the sender's stamp could decide (see FileFingerprint).
 struct Expected {
-    qint64 size = -1;
+    Expected(qint64 size = -1, platform::ContentDigest::Value digest = {},
+             platform::files::FileStamp stamp = {}, bool stampDecides = false)
+        : size(size), digest(digest), stamp(stamp), stampDecides(stampDecides) {}
+
+    qint64 size;
     platform::ContentDigest::Value digest;
+    platform::files::FileStamp stamp;
+    bool stampDecides;
 };
 
 struct Request {
@@ -43,8 +51,10 @@ inline constexpr qsizetype kMaxPayload = 64 * 1024 * 1024;
 inline constexpr qsizetype kMaxEntry = 1024 * 1024;
 // The longest header line: an operation name, a blank and a length.
 inline constexpr qsizetype kMaxHeader = 32;
-// The line of a save's expected content: its size, a blank, 32 hex digits of its digest, LF.
-inline constexpr qsizetype kMaxExpectedLine = 64;
+// The line of a save's expected content: its size, 32 hex digits of its digest, the file's
+// stamp (device, inode, size, modified and changed times) and whether it decides, blank
+// between, LF.
+inline constexpr qsizetype kMaxExpectedLine = 256;
 
 // The request's bytes in the pieces they are sent in: the header line, then the payload (if
 // any) as the request holds it, shared and not copied: a save's content is never held twice.

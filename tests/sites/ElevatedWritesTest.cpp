@@ -1,5 +1,6 @@
 #include "hostshelper/Session.h"
 #include "platform/Elevation.h"
+#include "platform/FileReader.h"
 #include "sites/HostsFile.h"
 #include "sites/HostsRequest.h"
 #include "sites/InterruptedWriteRepair.h"
@@ -38,9 +39,11 @@ TEST_F(ElevatedWritesTest, EveryWriteIsOneRequestAndNothingIsWrittenHere) {
     EXPECT_EQ(HostsFile::clear(), 1);
     HostsFile::restoreOtherList();
 
-    // Each save names what the file held when it was decided on.
+    // Each save names what the file held when it was decided on, and its stamp then (just
+    // written: too fresh to decide alone).
     const QByteArray content(kContent);
-    const HostsRequest::Expected read{content.size(), platform::ContentDigest::of(content)};
+    const HostsRequest::Expected read{content.size(), platform::ContentDigest::of(content),
+                                      *platform::files::stampOf(hosts()), false};
     const QList<QByteArray> expected = {
         HostsRequest::encode(
             {HostsRequest::Operation::Append, "93.184.215.14\texample.com\twith\ta tab", {}})
@@ -177,7 +180,7 @@ TEST(HostsRequestTest, ARequestIsItsHeaderLineThenItsPayloadUncopied) {
     const HostsRequest::Expected expected{5, {0x1a, 0x2b}};
     const Case cases[] = {
         {{HostsRequest::Operation::Save, content, expected},
-         "SAVE 100036\n5 000000000000002b000000000000001a\n" + content},
+         "SAVE 100048\n5 000000000000002b000000000000001a 0 0 0 0 0 0\n" + content},
         {{HostsRequest::Operation::Append, "10.0.0.1\tsite\t", {}}, "APPEND 14\n10.0.0.1\tsite\t"},
         {{HostsRequest::Operation::Restore}, "RESTORE 0\n"},
     };

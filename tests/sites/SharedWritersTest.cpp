@@ -122,8 +122,8 @@ TEST_F(SharedWritersTest, ASaveFromAListThatNoLongerShowsTheFileWritesNothing) {
     EXPECT_EQ(errorReports(), 0);
 }
 
-// The helper's side of the same rule: a save names the content it was decided on, and the
-// helper writes only over exactly that.
+// The helper's side of the same rule: a save names the content it was decided on (and the
+// file's stamp then), and the helper writes only over exactly that.
 TEST_F(SharedWritersTest, TheHelperSavesOnlyOverTheContentTheSaveWasDecidedOn) {
     const QByteArray old = "127.0.0.1 localhost\n";
     test::SandboxRoot::write(hosts(), old);
@@ -136,22 +136,33 @@ TEST_F(SharedWritersTest, TheHelperSavesOnlyOverTheContentTheSaveWasDecidedOn) {
             return n;
         }
     };
-    const auto saveOver = [&](const QByteArray& expected) {
+    const auto saveOver = [&](const FileFingerprint& read) {
         MemoryInput input;
         const QByteArray content = "127.0.0.1 localhost\n10.0.0.1\tsaved\t#\n";
-        input.bytes = request::encode({request::Operation::Save,
-                                       content,
-                                       {expected.size(), platform::ContentDigest::of(expected)}})
-                          .join();
+        input.bytes =
+            request::encode({request::Operation::Save,
+                             content,
+                             {read.size(), read.digest(), read.stamp(), read.stampDecides()}})
+                .join();
         QByteArray reply;
         hostshelper::serve(input,
                            {[&](const QByteArray& line) { reply = line; }, [](const QString&) {}},
                            QStringLiteral("test"));
         return reply;
     };
-    EXPECT_EQ(saveOver("127.0.0.1 localhost\n0.0.0.0 gone\n"), request::changedReply());
-    EXPECT_EQ(hostsContent(), old);
-    EXPECT_EQ(saveOver(old), request::okReply());
+    // Other content: refused, whether the digest or a stamp from before decides.
+    const FileFingerprint before = HostsFile::read().fingerprint;
+    test::SandboxRoot::write(hosts() + QStringLiteral(".new"), "127.0.0.1 localhost\n0.0.0.0 x\n");
+    QFile::remove(hosts());
+    QFile::rename(hosts() + QStringLiteral(".new"), hosts());
+    const QByteArray changed = hostsContent();
+    EXPECT_EQ(saveOver(before), request::changedReply());
+    EXPECT_EQ(
+        saveOver(FileFingerprint::handedOver(before.stamp(), before.size(), before.digest(), true)),
+        request::changedReply());
+    EXPECT_EQ(hostsContent(), changed);
+    // What the file holds: written.
+    EXPECT_EQ(saveOver(HostsFile::read().fingerprint), request::okReply());
     EXPECT_EQ(hostsContent(), "127.0.0.1 localhost\n10.0.0.1\tsaved\t#\n");
 }
 
