@@ -436,10 +436,10 @@ std::optional<files::FileStamp> stampHolding(const files::Target& file,
 }
 
 // Replaces the file by the content under the writers' lock, as long as it still holds what
-// the content was decided on: checked under the lock for the writers that take it, and again
-// right before the replacement for those that do not.
+// the content was decided on (`decidedOn`): checked under the lock for the writers that take
+// it, and again right before the replacement for those that do not.
 void replaceHolding(const files::Target& file, replacement::Source& content,
-                    const std::function<std::optional<files::FileStamp>()>& holding) {
+                    FileFingerprint& decidedOn) {
     const platform::HostsWriteLock lock;
     // A torn file is put right first: it is what the content was decided on.
     replacement::recover(file);
@@ -449,7 +449,7 @@ void replaceHolding(const files::Target& file, replacement::Source& content,
         replacement::replace(file, content, kReadOnly);
         return;
     }
-    const std::optional<files::FileStamp> stamp = holding();
+    const std::optional<files::FileStamp> stamp = stampHolding(file, decidedOn);
     if (!stamp)
         throw FileChanged(file.path());
     replacement::replace(file, content, kReadOnly, unchangedSince(file, *stamp));
@@ -523,7 +523,7 @@ FileRows save(const SiteList& rows, const FileFingerprint& expected) {
     } else {
         const files::Target file = files::privilegedTarget(path());
         FileFingerprint holding = expected;
-        replaceHolding(file, content, [&] { return stampHolding(file, holding); });
+        replaceHolding(file, content, holding);
     }
     return writtenRows(rows, content);
 }
@@ -532,7 +532,7 @@ void replaceWith(replacement::Source& content, const HostsRequest::Expected& exp
     const files::Target file = files::privilegedTarget(path());
     FileFingerprint holding = FileFingerprint::handedOver(expected.stamp, expected.size,
                                                           expected.digest, expected.stampDecides);
-    replaceHolding(file, content, [&] { return stampHolding(file, holding); });
+    replaceHolding(file, content, holding);
 }
 
 std::int32_t clear() {

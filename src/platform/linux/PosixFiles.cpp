@@ -42,6 +42,10 @@ QString nameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+bool refusesNewFiles(int code) {
+    return code == EACCES || code == EPERM || code == EROFS;
+}
+
 int writeAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));

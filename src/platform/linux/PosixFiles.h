@@ -23,6 +23,10 @@ QByteArray native(const QString& path);
 QString folderOf(const QString& path);
 QString nameOf(const QString& path);
 
+// True when an errno says that a folder takes no new files (no right to write it, or a
+// read-only file system).
+bool refusesNewFiles(int code);
+
 // Writes every byte; returns 0 or the errno of the failing write.
 int writeAll(int fd, const char* data, qsizetype size);
 // Reads up to `capacity` bytes (fewer only at the end); returns the count, 0 at the end, or -1

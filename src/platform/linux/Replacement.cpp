@@ -174,10 +174,6 @@ private:
     std::optional<Target> m_name;
 };
 
-bool refusesNewFiles(int code) {
-    return code == EACCES || code == EPERM || code == EROFS;
-}
-
 [[noreturn]] void failUnsafe(const QString& path, int code) {
     throw RuntimeError(err::numberForErrno(code),
                        QStringLiteral("%1: %2 cannot be replaced safely, because no backup copy "

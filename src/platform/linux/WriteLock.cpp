@@ -63,10 +63,6 @@ int openSystemLockFolder() {
     return fd;
 }
 
-bool refusesNewFiles(int code) {
-    return code == EACCES || code == EPERM || code == EROFS;
-}
-
 // Opens (making it when it may) the lock file `name` in the open folder; -1 when it cannot be
 // made there. The lock needs no right to write: a shared reader's descriptor locks as well.
 int openLockIn(int folder, const char* name, mode_t mode, const QString& shownAs) {
